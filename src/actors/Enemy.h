@@ -1,0 +1,64 @@
+// The enemy set: 30 slots, the type table and the motion scripts that drive every enemy.
+#pragma once
+
+#include <cstdint>
+
+class Player;
+class Eshot;
+
+struct EnemyRecord {
+  uint8_t active = 0;
+  float x = 0;
+  float y = 0;
+  int32_t hp = 0;
+  int32_t flash = 0;
+  uint8_t carriesItem = 0;
+  uint8_t lockedOn = 0;
+  int32_t type = 0;
+  int32_t step = 0;
+  int32_t stepFrames = 0;
+  int32_t age = 0;
+  float spin = 0;
+};
+
+struct EnemyType {
+  int32_t score;
+  int32_t sheet;
+  int32_t cell;
+  int32_t boxWidth;
+  int32_t boxHeight;
+  int32_t halfWidth;
+  int32_t halfHeight;
+  int32_t hitPoints;
+};
+
+struct MotionStep {
+  int32_t dx;
+  int32_t dy;
+  int32_t frames;
+  int32_t fire;
+  int32_t move;
+};
+
+struct MotionScript {
+  MotionStep steps[256];
+};
+
+extern const EnemyType EnemyTypes[30];
+extern const MotionScript MotionScripts[30];
+
+class Enemy {
+ public:
+  static constexpr int32_t Capacity = 30;
+
+  void Spawn(float x, float y, int32_t type, bool carriesItem);
+  void Update();
+  void Draw();
+  void FireFan(int32_t x, int32_t y, float speed, int32_t dx, int32_t dy, int32_t count,
+               int32_t spacing, int32_t angleStep, int32_t shotKind);
+  void FireHoming(int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t shotKind);
+
+  EnemyRecord records[Capacity];
+  Player* player = nullptr;
+  Eshot* enemyShots = nullptr;
+};

@@ -1,0 +1,42 @@
+// The enemy-shot pool: straight bullets and homing shots with 24-point trails.
+#pragma once
+
+#include <cstdint>
+
+class Player;
+struct GameSettings;
+
+struct EnemyShotRecord {
+  uint8_t active = 0;
+  float trailX[24] = {};
+  float trailY[24] = {};
+  float vx = 0;
+  float vy = 0;
+  int32_t kind = 0;
+  int32_t motion = 0;
+  int32_t trail = 0;
+  int32_t age = 0;
+};
+
+struct EnemyShotKind {
+  int32_t used;  // 1 in every row in use; read by nothing
+  int32_t sheet;
+  int32_t cell;
+  int32_t width;
+  int32_t height;
+};
+
+extern const EnemyShotKind EnemyShotKinds[20];
+
+class Eshot {
+ public:
+  static constexpr int32_t Capacity = 300;
+
+  void Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion, int32_t trail);
+  void Update();
+  void Draw();
+
+  EnemyShotRecord records[Capacity];
+  Player* player = nullptr;
+  const GameSettings* settings = nullptr;
+};

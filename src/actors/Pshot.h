@@ -1,0 +1,41 @@
+// The player-shot pool: triple shots, waves, homing missiles and option shots.
+#pragma once
+
+#include <cstdint>
+
+class Enemy;
+
+struct PlayerShotRecord {
+  uint8_t active = 0;
+  float trailX[14] = {};
+  float trailY[14] = {};
+  float vx = 0;
+  float vy = 0;
+  int32_t kind = 0;
+  int32_t motion = 0;
+  int32_t look = 0;
+  int32_t age = 0;
+  float target = 0;
+};
+
+struct PlayerShotKind {
+  int32_t damage;
+  int32_t sheet;
+  int32_t cell;
+  int32_t width;
+  int32_t height;
+};
+
+extern const PlayerShotKind PlayerShotKinds[20];
+
+class Pshot {
+ public:
+  static constexpr int32_t Capacity = 80;
+
+  void Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion, int32_t look);
+  void Update();
+  void Draw();
+
+  PlayerShotRecord records[Capacity];
+  Enemy* enemies = nullptr;
+};

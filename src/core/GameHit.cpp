@@ -1,0 +1,5 @@
+// STUB: no collisions yet.
+#include "core/Game.h"
+
+void Game::HitPlayer() {}
+void Game::HitEnemies() {}

@@ -1,0 +1,114 @@
+// The option scene: five settings stepped by Button1, Return back to the title with the display
+// re-created when Screen was touched.
+#include "common/Trig.h"
+#include "core/Game.h"
+#include "draw/Chdraw.h"
+#include "input/Chinput.h"
+
+int32_t Game::optionCursor = 0;
+uint8_t Game::optionMoveLock = 0;
+uint8_t Game::confirmLock = 0;
+float Game::optionAngle = 0.0f;
+
+namespace {
+constexpr int32_t TitleSlot = 0;
+constexpr int32_t SelectSlot = 1;
+constexpr int32_t OptionSlot = 24;
+constexpr int32_t OptionTextSlot = 25;
+constexpr int32_t HStripeSlot = 26;
+constexpr int32_t VStripeSlot = 27;
+}  // namespace
+
+void Game::Option() {
+  ButtonState buttons;
+  chinput->ReadButtons(&buttons);
+  const int32_t n = frameCount;
+  if (n % 60 == 1) jitterCount = 16;
+
+  if (!optionMoveLock && buttons[Up]) {
+    optionCursor = optionCursor - 1 < 0 ? 5 : optionCursor - 1;
+    optionMoveLock = 1;
+  }
+  if (!optionMoveLock && buttons[Down]) {
+    optionCursor = optionCursor + 1 > 5 ? 0 : optionCursor + 1;
+    optionMoveLock = 1;
+  }
+  if (!buttons[Up] && !buttons[Down]) optionMoveLock = 0;
+  if (!buttons[Button1]) confirmLock = 0;
+
+  chdraw->DrawJitter(0, 0, TitleSlot, 0, Keyed, 255, jitterCount);
+  chdraw->DrawSprite(0, 0, OptionSlot, 0, Add, 255);
+
+  int32_t pulse = 5 - (n / 5) % 11;
+  if (pulse < 0) pulse = -pulse;
+  if (optionCursor < 5) {
+    chdraw->DrawSprite(10, 63 + 28 * optionCursor, SelectSlot, pulse, Add, 255);
+  } else {
+    chdraw->DrawSprite(104, 203, SelectSlot, pulse, Add, 255);
+  }
+
+  optionAngle = optionAngle + 2 * SinTable[(n / 2) % 360] * SinTable[(n / 3) % 360] + 6;
+  const float rx = 60 * SinTable[(n / 2) % 360] * SinTable[(n / 5) % 360] + 60;
+  const float ry = 60 * SinTable[(n / 3) % 360] * SinTable[(n / 4) % 360] + 60;
+  int32_t angles[3];
+  for (int32_t k = 0; k < 3; ++k) {
+    angles[k] = static_cast<int32_t>(optionAngle + static_cast<float>(120 * k)) % 360;
+    const int32_t y = static_cast<int32_t>(SinTable[angles[k]] * ry + 118);
+    chdraw->DrawSprite(0, y, HStripeSlot, k, Add, 255);
+  }
+  for (int32_t k = 0; k < 3; ++k) {
+    const int32_t x = static_cast<int32_t>(CosTable[angles[k]] * rx + 158);
+    chdraw->DrawSprite(x, 0, VStripeSlot, k, Add, 255);
+  }
+
+  if (buttons[Button1] && fadeCount == 0 && !confirmLock) {
+    switch (optionCursor) {
+      case 0:
+        settings.difficulty = settings.difficulty + 1 > 2 ? 0 : settings.difficulty + 1;
+        break;
+      case 1:
+        settings.screenMode += 1;
+        if (settings.screenMode > 2 && desktop16) settings.screenMode = 0;
+        if (settings.screenMode > 1 && !desktop16) settings.screenMode = 0;
+        screenChanged = 1;
+        break;
+      case 2:
+        settings.soundOn = settings.soundOn ? 0 : 1;
+        break;
+      case 3:
+        settings.musicOn = settings.musicOn ? 0 : 1;
+        break;
+      case 4:
+        settings.effectsOn = settings.effectsOn ? 0 : 1;
+        break;
+      case 5:
+        Reset();
+        chdraw->Snapshot();
+        scene = SceneTitle;
+        fadeCount = 16;
+        if (screenChanged) {
+          if (settings.screenMode == 0) {
+            chdraw->Create(window, 320, 240, true, 16);
+            LoadAssets();
+            chdraw->doubled = true;
+          } else if (settings.screenMode == 1) {
+            chdraw->Create(window, 320, 240, true, 16);
+            LoadAssets();
+            chdraw->doubled = false;
+          } else {
+            chdraw->Create(window, 320, 240, false, 16);
+            LoadAssets();
+          }
+        }
+        break;
+    }
+    confirmLock = 1;
+  }
+
+  chdraw->DrawSprite(160, 64, OptionTextSlot, settings.difficulty, Add, 255);
+  chdraw->DrawSprite(160, 92, OptionTextSlot, settings.screenMode + 3, Add, 255);
+  chdraw->DrawSprite(160, 120, OptionTextSlot, 7 - settings.soundOn, Add, 255);
+  chdraw->DrawSprite(160, 148, OptionTextSlot, 7 - settings.musicOn, Add, 255);
+  chdraw->DrawSprite(160, 176, OptionTextSlot, 7 - settings.effectsOn, Add, 255);
+  if (jitterCount != 0) --jitterCount;
+}

@@ -1,0 +1,85 @@
+// The title scene: the layered picture with its once-a-second jitter, three orbiting glows and
+// the four-row menu.
+#include "actors/GameSettings.h"
+#include "common/Trig.h"
+#include "core/Game.h"
+#include "draw/Chdraw.h"
+#include "input/Chinput.h"
+#include "music/Chmidi.h"
+#include "stage/Stage.h"
+
+int32_t Game::titleCursor = 0;
+uint8_t Game::titleMoveLock = 0;
+float Game::titleAngle = 0.0f;
+
+namespace {
+constexpr int32_t TitleSlot = 0;
+constexpr int32_t SelectSlot = 1;
+constexpr int32_t SunSlot = 18;
+}  // namespace
+
+void Game::Title() {
+  ButtonState buttons;
+  chinput->ReadButtons(&buttons);
+  const int32_t n = frameCount;
+  if (n % 60 == 1) jitterCount = 16;
+
+  if (!titleMoveLock && buttons[Up]) {
+    titleCursor = titleCursor - 1 < 0 ? 3 : titleCursor - 1;
+    titleMoveLock = 1;
+    PlaySound(0);
+  }
+  if (!titleMoveLock && buttons[Down]) {
+    titleCursor = titleCursor + 1 > 3 ? 0 : titleCursor + 1;
+    titleMoveLock = 1;
+    PlaySound(0);
+  }
+  if (!buttons[Up] && !buttons[Down]) titleMoveLock = 0;
+
+  chdraw->DrawJitter(0, 0, TitleSlot, 0, Keyed, 255, jitterCount);
+  chdraw->DrawSprite(0, 0, TitleSlot, 1, Add, 255);
+  chdraw->DrawSprite(0, 0, TitleSlot, 2, Add, 255);
+
+  titleAngle = titleAngle + 2 * SinTable[(n / 2) % 360] * SinTable[(n / 3) % 360] + 6;
+  const float rx = 60 * SinTable[(n / 2) % 360] * SinTable[(n / 5) % 360] + 60;
+  const float ry = 60 * SinTable[(n / 3) % 360] * SinTable[(n / 4) % 360] + 60;
+  int32_t glow = 254 - (2 * n) % 508;
+  if (glow < 0) glow = -glow;
+  for (int32_t k = 0; k < 3; ++k) {
+    const int32_t a = static_cast<int32_t>(titleAngle + static_cast<float>(120 * k)) % 360;
+    const int32_t x = static_cast<int32_t>(CosTable[a] * rx + 128);
+    const int32_t y = static_cast<int32_t>(SinTable[a] * ry + 88);
+    chdraw->DrawSprite(x, y, SunSlot, k, Add, glow);
+  }
+
+  if (buttons[Button1] && fadeCount == 0) {
+    switch (titleCursor) {
+      case 0:
+        Reset();
+        scene = ScenePlay;
+        chdraw->Snapshot();
+        stage->Load(0);
+        // A new game starts from nothing; the last game's score does not carry over.
+        score = 0;
+        if (settings.musicOn) chmidi->Play("BGM1", false);
+        break;
+      case 1:
+        Reset();
+        scene = SceneOption;
+        chdraw->Snapshot();
+        fadeCount = 16;
+        screenChanged = 0;
+        break;
+      case 2:
+        break;
+      case 3:
+        scene = SceneQuit;
+        break;
+    }
+  }
+
+  int32_t pulse = 5 - (n / 5) % 11;
+  if (pulse < 0) pulse = -pulse;
+  chdraw->DrawSprite(196 + 8 * titleCursor, 98 + 38 * titleCursor, SelectSlot, pulse, Add, 255);
+  if (jitterCount != 0) --jitterCount;
+}

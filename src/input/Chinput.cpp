@@ -1,0 +1,73 @@
+// Button mapping, axis thresholds and the order of device reads.
+#include "input/Chinput.h"
+
+#include <cstring>
+
+Chinput* chinput = nullptr;
+
+Chinput::~Chinput() { Release(); }
+
+void Chinput::Release() {
+  joystick.reset();
+  keyboard.reset();
+  keyboardReady = false;
+  joystickPresent = false;
+}
+
+bool Chinput::Create(platform::Window* newWindow) {
+  Release();
+  window = newWindow;
+  if (!window) return false;
+  keyboard = window->CreateKeyboard();
+  if (!keyboard) {
+    Release();
+    return false;
+  }
+  keyboard->Acquire();
+  joystick = window->CreateFirstJoystick();
+  if (!joystick) {
+    keyboardReady = true;
+    return true;
+  }
+  joystickPresent = true;
+  // Half deflection is the threshold, so the axes are scaled to -100..100.
+  joystick->SetAxisRange(-100, 100);
+  joystick->Acquire();
+  keyboardReady = true;
+  return true;
+}
+
+bool Chinput::ReadButtons(ButtonState* state) {
+  std::memset(state->buttons, 0, sizeof state->buttons);
+  if (!keyboardReady) return false;
+
+  uint8_t keys[256] = {};
+  if (keyboard->GetState(keys) == platform::DeviceResult::InputLost) {
+    keyboard->Acquire();
+    std::memset(keys, 0, sizeof keys);
+  }
+  (*state)[Up] = keys[platform::KeyUp] ? 1 : 0;
+  (*state)[Down] = keys[platform::KeyDown] ? 1 : 0;
+  (*state)[Left] = keys[platform::KeyLeft] ? 1 : 0;
+  (*state)[Right] = keys[platform::KeyRight] ? 1 : 0;
+  (*state)[Button1] = keys[platform::KeyZ] ? 1 : 0;
+  (*state)[Button2] = keys[platform::KeyX] ? 1 : 0;
+  (*state)[Button3] = keys[platform::KeyC] ? 1 : 0;
+
+  if (!joystickPresent) return true;
+  platform::JoystickState joy;
+  if (joystick->Poll() != platform::DeviceResult::Ok) return false;
+  if (joystick->GetState(&joy) == platform::DeviceResult::InputLost) {
+    joystick->Acquire();
+    joy = platform::JoystickState();
+  }
+  // The joystick only ever adds to what the keyboard set.
+  if (joy.lY < -50) (*state)[Up] = 1;
+  if (joy.lY > 50) (*state)[Down] = 1;
+  if (joy.lX < -50) (*state)[Left] = 1;
+  if (joy.lX > 50) (*state)[Right] = 1;
+  if (joy.rgbButtons[0]) (*state)[Button1] = 1;
+  if (joy.rgbButtons[1]) (*state)[Button2] = 1;
+  if (joy.rgbButtons[2]) (*state)[Button3] = 1;
+  return true;
+}

@@ -1,0 +1,45 @@
+// The input layer: keyboard and the first joystick or gamepad folded into seven buttons. Each
+// reader asks for the state of the moment once per frame; nothing is queued or remembered.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/InputDevice.h"
+#include "platform/Window.h"
+
+enum ButtonIndex : int32_t {
+  Up = 0,
+  Down = 1,
+  Left = 2,
+  Right = 3,
+  Button1 = 4,  // Z: fire, confirm
+  Button2 = 5,  // X: next option formation
+  Button3 = 6,  // C: take the highlighted power-up
+};
+
+struct ButtonState {
+  uint8_t buttons[7] = {};
+  uint8_t& operator[](int32_t i) { return buttons[i]; }
+  uint8_t operator[](int32_t i) const { return buttons[i]; }
+};
+
+class Chinput {
+ public:
+  Chinput() = default;
+  ~Chinput();
+  Chinput(const Chinput&) = delete;
+  Chinput& operator=(const Chinput&) = delete;
+
+  bool Create(platform::Window* window);
+  bool ReadButtons(ButtonState* state);
+  void Release();
+
+  bool keyboardReady = false;
+  bool joystickPresent = false;
+  platform::Window* window = nullptr;
+  std::unique_ptr<platform::KeyboardDevice> keyboard;
+  std::unique_ptr<platform::JoystickDevice> joystick;
+};
+
+extern Chinput* chinput;

@@ -1,0 +1,36 @@
+// Scripted buttons for tests and demos: text lines "T KEYS", meaning from frame T on hold KEYS
+// (a subset of UDLRZXC, or "-" for none) until the next line. Blank lines and lines starting
+// with '#' are ignored. The script stands in for the keyboard; no joystick is read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/InputDevice.h"
+
+namespace platform {
+
+class InputScript {
+ public:
+  // False with a message naming the line when the text is not a valid script.
+  bool Parse(const std::string& text, std::string* error);
+
+  void SetFrame(int32_t frame) { frame_ = frame; }
+  int32_t Frame() const { return frame_; }
+  // The keys held in the current frame, as bits in the order U D L R Z X C.
+  uint8_t KeysNow() const;
+
+  std::unique_ptr<KeyboardDevice> CreateKeyboard();
+
+ private:
+  struct Entry {
+    int32_t frame;
+    uint8_t keys;
+  };
+  std::vector<Entry> entries_;
+  int32_t frame_ = 0;
+};
+
+}  // namespace platform

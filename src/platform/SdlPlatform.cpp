@@ -1,0 +1,379 @@
+// SDL2 window, display, keyboard and gamepad.
+#include "platform/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int32_t CanvasWidth = 320;
+constexpr int32_t CanvasHeight = 240;
+
+class SdlWindow;
+
+class SdlDisplay : public Display {
+ public:
+  SdlDisplay(SdlWindow* owner, SDL_Window* window, SDL_Renderer* renderer, uint32_t greenMask)
+      : owner_(owner), window_(window), renderer_(renderer), greenMask_(greenMask) {}
+  ~SdlDisplay() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+  }
+
+  bool SetMode(bool fullScreen, int32_t bitsPerPixel) override;
+  bool DescribePrimary(int32_t* bitCount, uint32_t* greenMask) override {
+    *bitCount = 16;
+    *greenMask = greenMask_;
+    return true;
+  }
+  bool Blit(const Surface& source, const Rect& sourceRect, const Rect& destination) override;
+  bool BlitFast(int32_t x, int32_t y, const Surface& source, const Rect& sourceRect) override {
+    return Show(source, sourceRect,
+                Rect{x, y, x + sourceRect.Width(), y + sourceRect.Height()});
+  }
+
+ private:
+  bool Show(const Surface& source, const Rect& sourceRect, const Rect& target);
+
+  SdlWindow* owner_;
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_ = nullptr;
+  int32_t textureWidth_ = 0;
+  int32_t textureHeight_ = 0;
+  uint32_t greenMask_;
+  bool fullScreen_ = false;
+};
+
+class SdlKeyboard : public KeyboardDevice {
+ public:
+  explicit SdlKeyboard(SDL_Window* window) : window_(window) {}
+  bool Acquire() override { return true; }
+  DeviceResult GetState(uint8_t keys[256]) override {
+    std::memset(keys, 0, 256);
+    // Keys typed into other programs are none of the game's business.
+    if (SDL_GetKeyboardFocus() != window_) return DeviceResult::Ok;
+    const Uint8* state = SDL_GetKeyboardState(nullptr);
+    static const struct {
+      SDL_Scancode scancode;
+      uint8_t key;
+    } map[] = {{SDL_SCANCODE_UP, KeyUp},       {SDL_SCANCODE_DOWN, KeyDown},
+               {SDL_SCANCODE_LEFT, KeyLeft},   {SDL_SCANCODE_RIGHT, KeyRight},
+               {SDL_SCANCODE_Z, KeyZ},         {SDL_SCANCODE_X, KeyX},
+               {SDL_SCANCODE_C, KeyC},         {SDL_SCANCODE_ESCAPE, KeyEscape}};
+    for (const auto& m : map) {
+      if (state[m.scancode]) keys[m.key] = 0x80;
+    }
+    return DeviceResult::Ok;
+  }
+
+ private:
+  SDL_Window* window_;
+};
+
+class SdlJoystick : public JoystickDevice {
+ public:
+  SdlJoystick(SDL_GameController* controller, SDL_Joystick* joystick)
+      : controller_(controller), joystick_(joystick) {}
+  ~SdlJoystick() override {
+    if (controller_) SDL_GameControllerClose(controller_);
+    if (joystick_) SDL_JoystickClose(joystick_);
+  }
+  bool SetAxisRange(int32_t min, int32_t max) override {
+    min_ = min;
+    max_ = max;
+    return true;
+  }
+  bool Acquire() override { return true; }
+  DeviceResult Poll() override {
+    const bool attached = controller_ ? SDL_GameControllerGetAttached(controller_)
+                                      : SDL_JoystickGetAttached(joystick_);
+    return attached ? DeviceResult::Ok : DeviceResult::Failed;
+  }
+  DeviceResult GetState(JoystickState* state) override {
+    *state = JoystickState();
+    int32_t rawX = 0, rawY = 0;
+    bool left = false, right = false, up = false, down = false;
+    if (controller_) {
+      rawX = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
+      rawY = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY);
+      left = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+      right = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+      up = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_UP);
+      down = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+      state->rgbButtons[0] = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_A) ? 0x80 : 0;
+      state->rgbButtons[1] = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_B) ? 0x80 : 0;
+      state->rgbButtons[2] = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_X) ? 0x80 : 0;
+    } else {
+      if (SDL_JoystickNumAxes(joystick_) > 0) rawX = SDL_JoystickGetAxis(joystick_, 0);
+      if (SDL_JoystickNumAxes(joystick_) > 1) rawY = SDL_JoystickGetAxis(joystick_, 1);
+      if (SDL_JoystickNumHats(joystick_) > 0) {
+        const Uint8 hat = SDL_JoystickGetHat(joystick_, 0);
+        left = hat & SDL_HAT_LEFT;
+        right = hat & SDL_HAT_RIGHT;
+        up = hat & SDL_HAT_UP;
+        down = hat & SDL_HAT_DOWN;
+      }
+      const int buttons = std::min(SDL_JoystickNumButtons(joystick_), 3);
+      for (int i = 0; i < buttons; ++i) {
+        state->rgbButtons[i] = SDL_JoystickGetButton(joystick_, i) ? 0x80 : 0;
+      }
+    }
+    state->lX = Scale(rawX);
+    state->lY = Scale(rawY);
+    // The d-pad counts as a full deflection of the stick.
+    if (left) state->lX = min_;
+    if (right) state->lX = max_;
+    if (up) state->lY = min_;
+    if (down) state->lY = max_;
+    return DeviceResult::Ok;
+  }
+
+ private:
+  int32_t Scale(int32_t raw) const {
+    const int64_t span = static_cast<int64_t>(max_) - min_;
+    const int64_t v = min_ + (static_cast<int64_t>(raw) + 32768) * span / 65535;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, min_, max_));
+  }
+
+  SDL_GameController* controller_;
+  SDL_Joystick* joystick_;
+  int32_t min_ = -32768;
+  int32_t max_ = 32767;
+};
+
+class SdlWindow : public Window {
+ public:
+  SdlWindow(SDL_Window* window, const SdlOptions& options) : window_(window), options_(options) {}
+  ~SdlWindow() override {
+    if (window_) SDL_DestroyWindow(window_);
+  }
+
+  std::unique_ptr<Display> CreateDisplay() override {
+    if (!window_) return nullptr;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) return nullptr;
+    return std::make_unique<SdlDisplay>(this, window_, renderer, options_.greenMask);
+  }
+  int32_t DesktopBitsPerPixel() override {
+    SDL_DisplayMode mode;
+    if (!window_ || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+    return static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format));
+  }
+  bool GetWindowRect(Rect* rect) override {
+    if (!window_) return false;
+    int x, y, w, h;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    *rect = Rect{x, y, x + w, y + h};
+    return true;
+  }
+  bool MoveWindow(const Rect& rect) override {
+    if (!window_) return false;
+    SDL_SetWindowSize(window_, rect.Width(), rect.Height());
+    SDL_SetWindowPosition(window_, rect.left, rect.top);
+    return true;
+  }
+  bool GetClientRect(Rect* rect) override {
+    if (!window_) return false;
+    int w, h;
+    SDL_GetWindowSize(window_, &w, &h);
+    *rect = Rect{0, 0, w, h};
+    return true;
+  }
+  bool ClientToScreen(int32_t* x, int32_t* y) override {
+    if (!window_) return false;
+    int wx, wy;
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    *x += wx;
+    *y += wy;
+    return true;
+  }
+  int32_t ShowCursor(bool show) override {
+    cursorCount_ += show ? 1 : -1;
+    if (window_) SDL_ShowCursor(cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return cursorCount_;
+  }
+  std::unique_ptr<KeyboardDevice> CreateKeyboard() override {
+    if (options_.script) return options_.script->CreateKeyboard();
+    if (!window_) return nullptr;
+    return std::make_unique<SdlKeyboard>(window_);
+  }
+  std::unique_ptr<JoystickDevice> CreateFirstJoystick() override {
+    if (options_.script) return nullptr;
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      if (SDL_IsGameController(i)) {
+        if (SDL_GameController* c = SDL_GameControllerOpen(i)) {
+          return std::make_unique<SdlJoystick>(c, nullptr);
+        }
+      }
+      if (SDL_Joystick* j = SDL_JoystickOpen(i)) return std::make_unique<SdlJoystick>(nullptr, j);
+    }
+    return nullptr;
+  }
+
+  // The window goes out of sight at once; the SDL window itself lives until the host ends,
+  // after the game object has released its display.
+  void Destroy() {
+    if (window_) SDL_HideWindow(window_);
+  }
+  SDL_Window* Handle() const { return window_; }
+  int32_t Scale() const { return options_.windowScale; }
+
+  void Capture(const std::string& path) {
+    capturePath_ = path;
+    captureDone_ = false;
+  }
+  bool CaptureDone() const { return captureDone_; }
+  void OnPresented(const Surface& source, const Rect& sourceRect) {
+    if (capturePath_.empty()) return;
+    std::vector<uint8_t> bytes;
+    const uint8_t* first = source.Row(sourceRect.top) + static_cast<size_t>(sourceRect.left) * 2;
+    if (EncodeBitmap16(first, source.Pitch(), sourceRect.Width(), sourceRect.Height(),
+                       source.GreenMask(), &bytes)) {
+      if (FILE* f = std::fopen(capturePath_.c_str(), "wb")) {
+        captureDone_ = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        captureDone_ = (std::fclose(f) == 0) && captureDone_;
+      }
+    }
+    capturePath_.clear();
+  }
+
+ private:
+  SDL_Window* window_;
+  SdlOptions options_;
+  int32_t cursorCount_ = 0;
+  std::string capturePath_;
+  bool captureDone_ = false;
+};
+
+bool SdlDisplay::SetMode(bool fullScreen, int32_t) {
+  fullScreen_ = fullScreen;
+  if (fullScreen) {
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    return SDL_RenderSetLogicalSize(renderer_, 640, 480) == 0;
+  }
+  if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
+  const int scale = owner_->Scale();
+  SDL_SetWindowSize(window_, CanvasWidth * scale, CanvasHeight * scale);
+  return SDL_RenderSetLogicalSize(renderer_, CanvasWidth * scale, CanvasHeight * scale) == 0;
+}
+
+bool SdlDisplay::Blit(const Surface& source, const Rect& sourceRect, const Rect& destination) {
+  Rect target = destination;
+  if (!fullScreen_) {
+    // The destination comes in screen coordinates; the renderer draws in client pixels.
+    int32_t x = 0, y = 0;
+    owner_->ClientToScreen(&x, &y);
+    target = Rect{destination.left - x, destination.top - y, destination.right - x,
+                  destination.bottom - y};
+  }
+  return Show(source, sourceRect, target);
+}
+
+bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, const Rect& target) {
+  const int32_t w = sourceRect.Width();
+  const int32_t h = sourceRect.Height();
+  if (w <= 0 || h <= 0 || sourceRect.left < 0 || sourceRect.top < 0 ||
+      sourceRect.right > source.Width() || sourceRect.bottom > source.Height()) {
+    return false;
+  }
+  if (!texture_ || w > textureWidth_ || h > textureHeight_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    const Uint32 format =
+        greenMask_ == 0x7E0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture_) return false;
+    textureWidth_ = w;
+    textureHeight_ = h;
+  }
+  const SDL_Rect area{0, 0, w, h};
+  const uint8_t* first = source.Row(sourceRect.top) + static_cast<size_t>(sourceRect.left) * 2;
+  if (SDL_UpdateTexture(texture_, &area, first, source.Pitch()) != 0) return false;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect to{target.left, target.top, target.Width(), target.Height()};
+  if (SDL_RenderCopy(renderer_, texture_, &area, &to) != 0) return false;
+  SDL_RenderPresent(renderer_);
+  owner_->OnPresented(source, sourceRect);
+  return true;
+}
+
+class SdlHostImpl : public SdlHost {
+ public:
+  explicit SdlHostImpl(const SdlOptions& options) : options_(options) {
+    if (options.headless) {
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    eventsReady_ = SDL_Init(SDL_INIT_EVENTS) == 0;
+    SDL_Window* handle = nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      handle = SDL_CreateWindow("VELDRANE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                CanvasWidth * options.windowScale,
+                                CanvasHeight * options.windowScale, SDL_WINDOW_SHOWN);
+      if (!handle) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (!options.script) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    window_ = std::make_unique<SdlWindow>(handle, options);
+  }
+  ~SdlHostImpl() override {
+    window_.reset();
+    SDL_Quit();
+  }
+
+  Window* GetWindow() override { return window_.get(); }
+  bool HasVideo() const override { return window_->Handle() != nullptr; }
+
+  bool PollEvent(bool* quit) override {
+    *quit = false;
+    if (!eventsReady_) return false;
+    SDL_Event event;
+    if (!SDL_PollEvent(&event)) return false;
+    switch (event.type) {
+      case SDL_QUIT:
+        *quit = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) *quit = true;
+        break;
+      case SDL_KEYDOWN:
+        // Escape is the one key the window itself acts on; every other key is swallowed here
+        // (the game reads the keyboard's state, not its events).
+        if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) *quit = true;
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+  void DestroyWindow() override { window_->Destroy(); }
+  void CaptureNextPresent(const std::string& path) override { window_->Capture(path); }
+  bool CaptureDone() const override { return window_->CaptureDone(); }
+
+ private:
+  SdlOptions options_;
+  bool eventsReady_ = false;
+  std::unique_ptr<SdlWindow> window_;
+};
+
+}  // namespace
+
+std::unique_ptr<SdlHost> SdlHost::Start(const SdlOptions& options) {
+  return std::make_unique<SdlHostImpl>(options);
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// The SDL2 back end of the platform layer: the one game window with its event pump, the display
+// over it, the keyboard and the first gamepad. Every piece fails softly: without video there is
+// no window and no keyboard, without a joystick only the keyboard, and the game goes on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/InputScript.h"
+#include "platform/Window.h"
+
+namespace platform {
+
+struct SdlOptions {
+  bool headless = false;      // SDL's dummy video and audio drivers
+  int32_t windowScale = 2;    // the window's client area is 320x240 times this
+  uint32_t greenMask = 0x7E0; // the display's 16-bit layout: 5-6-5, or 5-5-5 with 0x3E0
+  InputScript* script = nullptr;  // replaces the keyboard and joystick when set
+};
+
+class SdlHost {
+ public:
+  // Starts SDL and opens the window; never fails as a whole.
+  static std::unique_ptr<SdlHost> Start(const SdlOptions& options);
+  virtual ~SdlHost() = default;
+
+  // The game window, or a window without video when SDL could not show one.
+  virtual Window* GetWindow() = 0;
+  virtual bool HasVideo() const = 0;
+  // Takes one waiting event, if any, and acts on it. Returns false when none was waiting; sets
+  // *quit when the program must end (Escape, the window closed, an interrupt).
+  virtual bool PollEvent(bool* quit) = 0;
+  virtual void DestroyWindow() = 0;
+  // The picture presented next is saved to `path` as a 24-bit BMP.
+  virtual void CaptureNextPresent(const std::string& path) = 0;
+  // True when the last requested capture was written.
+  virtual bool CaptureDone() const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+// Memory surfaces: locks, keyed and plain copies, fills.
+#include "platform/Surface.h"
+
+#include <cstring>
+
+namespace platform {
+
+Surface::Surface(int32_t width, int32_t height, uint32_t greenMask)
+    : width_(width > 0 ? width : 0),
+      height_(height > 0 ? height : 0),
+      // Rows start on 4-byte boundaries, as display drivers lay them out; a sprite at an odd x
+      // still gives 2-byte aligned pixel pointers.
+      pitch_(((width_ * 2) + 3) & ~3),
+      greenMask_(greenMask),
+      bytes_(static_cast<size_t>(pitch_) * static_cast<size_t>(height_), 0) {}
+
+bool Surface::Contains(const Rect& rect) const {
+  return rect.left >= 0 && rect.top >= 0 && rect.right <= width_ && rect.bottom <= height_ &&
+         rect.left <= rect.right && rect.top <= rect.bottom;
+}
+
+bool Surface::Lock(const Rect* area, uint8_t** firstPixel, int32_t* pitch) {
+  if (failLocks_ || locked_) return false;
+  Rect whole{0, 0, width_, height_};
+  const Rect& r = area ? *area : whole;
+  if (!Contains(r)) return false;
+  locked_ = true;
+  *firstPixel = bytes_.data() + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * 2;
+  *pitch = pitch_;
+  return true;
+}
+
+bool Surface::Unlock() {
+  if (!locked_) return false;
+  locked_ = false;
+  return true;
+}
+
+bool Surface::BltFast(int32_t x, int32_t y, const Surface& source, const Rect& sourceRect,
+                      bool useSourceKey) {
+  if (failCopies_ || locked_ || source.locked_) return false;
+  if (!source.Contains(sourceRect)) return false;
+  const int32_t w = sourceRect.Width();
+  const int32_t h = sourceRect.Height();
+  if (!Contains(Rect{x, y, x + w, y + h})) return false;
+  if (w == 0 || h == 0) return true;
+  const bool same = &source == this;
+  for (int32_t row = 0; row < h; ++row) {
+    // A copy within one surface may overlap: walk the rows in the safe direction.
+    const int32_t r = (same && y > sourceRect.top) ? h - 1 - row : row;
+    const uint8_t* from = source.Row(sourceRect.top + r) + static_cast<size_t>(sourceRect.left) * 2;
+    uint8_t* to = Row(y + r) + static_cast<size_t>(x) * 2;
+    if (!useSourceKey) {
+      std::memmove(to, from, static_cast<size_t>(w) * 2);
+      continue;
+    }
+    const uint16_t key = source.colorKey_;
+    for (int32_t i = 0; i < w; ++i) {
+      uint16_t p;
+      std::memcpy(&p, from + 2 * i, 2);
+      if (p != key) std::memcpy(to + 2 * i, &p, 2);
+    }
+  }
+  return true;
+}
+
+bool Surface::Fill(uint32_t value) {
+  if (failCopies_ || locked_) return false;
+  const uint16_t p = static_cast<uint16_t>(value & 0xFFFF);
+  if ((p & 0xFF) == (p >> 8)) {  // black and white, the fills the game uses
+    std::memset(bytes_.data(), p & 0xFF, bytes_.size());
+    return true;
+  }
+  for (int32_t y = 0; y < height_; ++y) {
+    uint8_t* row = Row(y);
+    for (int32_t x = 0; x < width_; ++x) std::memcpy(row + 2 * x, &p, 2);
+  }
+  return true;
+}
+
+uint16_t Surface::PixelAt(int32_t x, int32_t y) const {
+  uint16_t p;
+  std::memcpy(&p, Row(y) + static_cast<size_t>(x) * 2, 2);
+  return p;
+}
+
+void Surface::SetPixel(int32_t x, int32_t y, uint16_t value) {
+  std::memcpy(Row(y) + static_cast<size_t>(x) * 2, &value, 2);
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// The play scene's background: a centre band of horizontal stripes taken from one column of a
+// background sheet, and vertical stripes from one row added over the whole screen.
+#pragma once
+
+#include <cstdint>
+
+class Back {
+ public:
+  void Reset(int32_t number);
+  void Scroll();
+  void Draw();
+
+  int32_t scroll = 0;
+
+  // Module-level: which of BACK1..BACK3 each layer uses; they carry on across games and resets.
+  static int32_t bandSheet;
+  static int32_t overlaySheet;
+};
