@@ -1,0 +1,72 @@
+// The command line: every option, both value forms, and the values that must be refused.
+#include "core/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+bool Parse(std::vector<const char*> args, Options* o, std::string* error) {
+  args.insert(args.begin(), "veldrane");
+  return ParseOptions(static_cast<int>(args.size()), args.data(), o, error);
+}
+
+TEST(Options, NoOptionsIsTheGameAsDesigned) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, &o, &error));
+  EXPECT_FALSE(o.windowed);
+  EXPECT_FALSE(o.headless);
+  EXPECT_FALSE(o.seedGiven);
+  EXPECT_FALSE(o.noWait);
+  EXPECT_EQ(o.frames, -1);
+  EXPECT_EQ(o.greenMask, 0x7E0u);
+}
+
+TEST(Options, EveryOptionInBothForms) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--window=3", "--seed", "42", "--headless", "--frames=100", "--no-wait",
+                     "--screenshot", "0:a.bmp", "--screenshot=7:b.bmp", "--pixel-format", "555",
+                     "--soundfont=x.sf2", "--input", "in.txt", "--trace", "t.txt"},
+                    &o, &error))
+      << error;
+  EXPECT_TRUE(o.windowed);
+  EXPECT_EQ(o.windowScale, 3);
+  EXPECT_TRUE(o.seedGiven);
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.frames, 100);
+  EXPECT_TRUE(o.noWait);
+  ASSERT_EQ(o.screenshots.size(), 2u);
+  EXPECT_EQ(o.screenshots[1].frame, 7);
+  EXPECT_EQ(o.screenshots[1].path, "b.bmp");
+  EXPECT_EQ(o.greenMask, 0x3E0u);
+  EXPECT_EQ(o.soundFont, "x.sf2");
+  EXPECT_EQ(o.inputFile, "in.txt");
+  EXPECT_EQ(o.traceFile, "t.txt");
+
+  Options w;
+  ASSERT_TRUE(Parse({"--window"}, &w, &error));
+  EXPECT_EQ(w.windowScale, 2);
+  ASSERT_TRUE(Parse({"--window", "--fullscreen"}, &w, &error));
+  EXPECT_FALSE(w.windowed) << "the last of the two wins";
+}
+
+TEST(Options, BadValuesAreRefusedWithAMessage) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--window=0"},        {"--window=9"},          {"--window=x"},
+      {"--seed"},            {"--seed", "-1"},        {"--seed", "4294967296"},
+      {"--frames", "ten"},   {"--frames=-5"},         {"--screenshot", "7"},
+      {"--screenshot", "x:a.bmp"}, {"--screenshot", "3:"}, {"--pixel-format", "888"},
+      {"--headless=1"},      {"--bogus"},             {"-z"}};
+  for (const auto& args : bad) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(Parse(args, &o, &error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Resource look-up by name and type, and the loose-file fallback.
+#include "platform/Resources.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class Resources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "resources-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldDir_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    platform::ClearRegisteredResources();
+    ASSERT_EQ(chdir(oldDir_.c_str()), 0);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  static void Write(const char* name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  std::string dir_;
+  std::string oldDir_;
+};
+
+TEST_F(Resources, EmbeddedAssetsAreFoundByNameAndTypeWithoutRegardToCase) {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  ASSERT_TRUE(platform::FindResource("TITLE", "BITMAP", &data, &size));
+  EXPECT_GT(size, 54u);
+  EXPECT_EQ(data[0], 'B');
+  const uint8_t* again = nullptr;
+  ASSERT_TRUE(platform::FindResource("title", "bitmap", &again, &size));
+  EXPECT_EQ(again, data);
+  EXPECT_FALSE(platform::FindResource("TITLE", "WAVE", &data, &size)) << "the type must match";
+  EXPECT_FALSE(platform::FindResource("NO SUCH NAME", "BITMAP", &data, &size));
+}
+
+TEST_F(Resources, RegisteredResourcesComeFirst) {
+  platform::RegisterResource("TITLE", "BITMAP", {1, 2, 3});
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  ASSERT_TRUE(platform::FindResource("TITLE", "BITMAP", &data, &size));
+  EXPECT_EQ(size, 3u);
+  platform::ClearRegisteredResources();
+  ASSERT_TRUE(platform::FindResource("TITLE", "BITMAP", &data, &size));
+  EXPECT_GT(size, 3u);
+}
+
+TEST_F(Resources, ANameThatIsNotEmbeddedFallsBackToAFileOfThatName) {
+  Write("LOOSE", "loose bytes");
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(platform::LoadNamed("LOOSE", "WAVE", &bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "loose bytes");
+  EXPECT_FALSE(platform::LoadNamed("MISSING", "WAVE", &bytes));
+}
+
+TEST_F(Resources, AnEmbeddedNameIsNeverReadFromTheWorkingDirectory) {
+  Write("TITLE", "hostile");
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(platform::LoadNamed("TITLE", "BITMAP", &bytes));
+  EXPECT_NE(std::string(bytes.begin(), bytes.end()), "hostile");
+}
+
+TEST_F(Resources, LooseFilesThatAreNotPlainOrTooLargeAreRefused) {
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(mkfifo("FIFO", 0600), 0);
+  EXPECT_FALSE(platform::ReadLooseFile("FIFO", &bytes)) << "must neither block nor read a pipe";
+  ASSERT_EQ(mkdir("DIR", 0700), 0);
+  EXPECT_FALSE(platform::ReadLooseFile("DIR", &bytes));
+  Write("BIG", std::string(100, 'x'));
+  EXPECT_FALSE(platform::ReadLooseFile("BIG", &bytes, 99));
+  EXPECT_TRUE(platform::ReadLooseFile("BIG", &bytes, 100));
+  Write("EMPTY", "");
+  EXPECT_TRUE(platform::ReadLooseFile("EMPTY", &bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(platform::ReadLooseFile("", &bytes));
+}
+
+}  // namespace
