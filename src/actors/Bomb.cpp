@@ -1,6 +1,66 @@
-// STUB: no explosions yet.
+// Explosion effects: 24 frames of additive clouds on the BOMB sheet; with effects on a turning
+// ring of pieces flying apart, with effects off a single cloud.
 #include "actors/Bomb.h"
 
-void Bomb::Spawn(int32_t, int32_t, int32_t) {}
-void Bomb::Update() {}
-void Bomb::Draw() {}
+#include "actors/GameSettings.h"
+#include "common/Random.h"
+#include "common/Trig.h"
+#include "draw/Chdraw.h"
+
+namespace {
+constexpr int32_t BombSlot = 17;
+constexpr int32_t Lifetime = 24;
+
+void DrawPiece(int32_t x, int32_t y, int32_t angle, int32_t distance, int32_t cell, int32_t level) {
+  const int32_t a = ReduceDegrees(angle);
+  chdraw->DrawSprite(static_cast<int32_t>(x - 24 + distance * CosTable[a]),
+                     static_cast<int32_t>(y - 24 + distance * SinTable[a]), BombSlot, cell, Add,
+                     level);
+}
+}  // namespace
+
+void Bomb::Spawn(int32_t x, int32_t y, int32_t kind) {
+  for (BombRecord& r : records) {
+    if (r.active) continue;
+    r.active = 1;
+    r.x = x;
+    r.y = y;
+    r.age = 0;
+    r.kind = kind;
+    r.variant = Random::Next() % 2;
+    return;
+  }
+}
+
+void Bomb::Update() {
+  for (BombRecord& r : records) {
+    if (!r.active) continue;
+    r.age += 1;
+    if (r.age >= Lifetime) r.active = 0;
+  }
+}
+
+void Bomb::Draw() {
+  const bool effects = settings->effectsOn != 0;
+  for (const BombRecord& r : records) {
+    if (!r.active) continue;
+    const int32_t level = 255 - 10 * r.age;
+    const int32_t row = 12 * r.variant;
+    const int32_t slowCell = (r.age / 4) % 12 + row;
+    if (effects) {
+      if (r.kind == 0 || r.kind == 1) {
+        for (int32_t j = 0; j < 4; ++j)
+          DrawPiece(r.x, r.y, 90 * j + 10 * r.age, r.age, slowCell, level);
+      } else if (r.kind == 2) {
+        for (int32_t j = 0; j < 8; ++j) {
+          DrawPiece(r.x, r.y, 45 * j + 10 * r.age + 22, r.age, slowCell, level);
+          DrawPiece(r.x, r.y, 45 * j + 10 * r.age, 2 * r.age, slowCell, level);
+        }
+      }
+    } else if (r.kind == 0) {
+      chdraw->DrawSprite(r.x - 24, r.y - 24, BombSlot, slowCell, Add, level);
+    } else if (r.kind == 1 || r.kind == 2) {
+      chdraw->DrawSprite(r.x - 32, r.y - 32, BombSlot, r.age % 12 + row, Add, level);
+    }
+  }
+}

@@ -1,6 +1,48 @@
-// STUB: no capsules yet.
+// The power capsules: a random kick out of the destroyed carrier that dies away at once, then a
+// drift to the left at one pixel per frame, spinning.
 #include "actors/Item.h"
 
-void Item::Spawn(int32_t, int32_t) {}
-void Item::Update() {}
-void Item::Draw() {}
+#include "common/Random.h"
+#include "common/Trig.h"
+#include "draw/Chdraw.h"
+
+namespace {
+constexpr int32_t PowerSlot = 7;
+}
+
+void Item::Spawn(int32_t x, int32_t y) {
+  for (ItemRecord& r : records) {
+    if (r.active) continue;
+    r.active = 1;
+    r.x = x;
+    r.y = y;
+    const int32_t a = Random::Next() % 360;
+    r.vx = 10 * CosTable[a] + 10;
+    r.vy = 20 * SinTable[a];
+    r.age = 0;
+    return;
+  }
+}
+
+void Item::Update() {
+  for (ItemRecord& r : records) {
+    if (!r.active) continue;
+    r.x = static_cast<int32_t>(r.x - 1 + r.vx);
+    r.y = static_cast<int32_t>(r.y + r.vy);
+    r.vx = static_cast<float>(r.vx * 0.25);
+    r.vy = static_cast<float>(r.vy * 0.25);
+    if (r.x < -10) r.active = 0;
+    if (r.y < 20) r.y = 20;
+    if (r.y > 240) r.y = 240;
+    r.age += 1;
+  }
+}
+
+void Item::Draw() {
+  for (const ItemRecord& r : records) {
+    if (!r.active) continue;
+    int32_t cell = 5 - r.age % 10;
+    if (cell < 0) cell = -cell;
+    chdraw->DrawSprite(r.x - 6, r.y - 6, PowerSlot, cell, Keyed, 255);
+  }
+}
