@@ -5,6 +5,45 @@
 
 namespace platform {
 
+namespace {
+
+typedef uint16_t Pixels8 __attribute__((vector_size(16)));
+typedef uint16_t Pixels4 __attribute__((vector_size(8)));
+
+// A keyed copy of a few pixels at once: where the source pixel is the key, the destination's own
+// pixel is written back.
+template <typename V>
+inline void KeyedPixels(uint8_t* to, const uint8_t* from, uint16_t key) {
+  V s, d;
+  std::memcpy(&s, from, sizeof s);
+  std::memcpy(&d, to, sizeof d);
+  const V keep = (V)(s == key);
+  d = (d & keep) | (s & ~keep);
+  std::memcpy(to, &d, sizeof d);
+}
+
+// One keyed row between two different surfaces. A keyed copy done twice over the same pixels
+// gives what it gave once, so a row's last pixels are done by one more step ending on its last
+// pixel, overlapping the one before.
+void KeyedRow(uint8_t* to, const uint8_t* from, int32_t w, uint16_t key) {
+  if (w >= 8) {
+    int32_t i = 0;
+    for (; i + 8 <= w; i += 8) KeyedPixels<Pixels8>(to + 2 * i, from + 2 * i, key);
+    if (i != w) KeyedPixels<Pixels8>(to + 2 * (w - 8), from + 2 * (w - 8), key);
+  } else if (w >= 4) {
+    KeyedPixels<Pixels4>(to, from, key);
+    KeyedPixels<Pixels4>(to + 2 * (w - 4), from + 2 * (w - 4), key);
+  } else {
+    for (int32_t i = 0; i < w; ++i) {
+      uint16_t p;
+      std::memcpy(&p, from + 2 * i, 2);
+      if (p != key) std::memcpy(to + 2 * i, &p, 2);
+    }
+  }
+}
+
+}  // namespace
+
 Surface::Surface(int32_t width, int32_t height, uint32_t greenMask)
     : width_(width > 0 ? width : 0),
       height_(height > 0 ? height : 0),
@@ -55,6 +94,11 @@ bool Surface::BltFast(int32_t x, int32_t y, const Surface& source, const Rect& s
       continue;
     }
     const uint16_t key = source.colorKey_;
+    if (!same) {
+      KeyedRow(to, from, w, key);
+      continue;
+    }
+    // Within one surface a row may overlap itself: one pixel at a time, left to right.
     for (int32_t i = 0; i < w; ++i) {
       uint16_t p;
       std::memcpy(&p, from + 2 * i, 2);
