@@ -1,119 +1,156 @@
-// PLACEHOLDER painter: every sheet at its exact size with each cell outlined and numbered, so
-// screenshots show where every cell lands until the real art is painted.
-#include <cstdint>
+// veldrane_paint: paints the 28 bitmaps of the game's asset table from the sources in the art
+// folder, deterministically, as 24-bit bottom-up DIB files; or one contact sheet of them all,
+// with names and cell grids, for review.
+//   veldrane_paint ART_DIR OUTPUT_DIR
+//   veldrane_paint --contact-sheet OUT.bmp ART_DIR
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Draw.h"
+#include "Sheets.h"
+
 namespace {
+
+using namespace paint;
 
 struct Sheet {
   const char* name;
   int width, height, cellWidth, cellHeight;
+  bool dither;  // large slow gradients
+  std::function<Image(const Sources&)> paint;
 };
 
-const Sheet Sheets[28] = {
-    {"TITLE", 320, 720, 320, 240},    {"SELECT", 96, 16, 16, 16},     {"SFONT", 160, 50, 5, 10},
-    {"LFONT", 192, 60, 6, 12},        {"SSHOT", 96, 8, 8, 8},         {"LSHOT", 192, 32, 16, 16},
-    {"HSHOT", 96, 16, 16, 16},        {"POWER", 96, 16, 16, 16},      {"ENEMY1", 96, 16, 16, 16},
-    {"MYSHOTL1", 320, 64, 320, 16},   {"MYSHOTL2", 320, 128, 320, 32}, {"MYSHOTH", 112, 16, 16, 16},
-    {"MYSHOTS", 48, 16, 16, 16},      {"MYSHOTW1", 48, 64, 16, 64},   {"MYSHOTW2", 48, 48, 16, 48},
-    {"MYSHOTW3", 16, 32, 8, 32},      {"POWERUP", 48, 160, 48, 16},   {"BOMB", 576, 96, 48, 48},
-    {"SUN", 192, 128, 64, 64},        {"MYCHAR", 32, 32, 32, 32},     {"MYOPTION", 96, 32, 32, 32},
-    {"BACK1", 320, 240, 320, 240},    {"BACK2", 320, 240, 320, 240},  {"BACK3", 320, 240, 320, 240},
-    {"OPTION", 320, 240, 320, 240},   {"OPTIONTEXT", 141, 224, 141, 28}, {"HSTRIPE", 320, 16, 320, 4},
-    {"VSTRIPE", 16, 240, 4, 240},
-};
+const std::vector<Sheet>& Table() {
+  static const std::vector<Sheet> sheets = {
+      {"TITLE", 320, 720, 320, 240, true, PaintTitle},
+      {"SELECT", 96, 16, 16, 16, false, PaintSelect},
+      {"SFONT", 160, 50, 5, 10, false, [](const Sources& s) { return PaintFont(s, 5, 10, false); }},
+      {"LFONT", 192, 60, 6, 12, false, [](const Sources& s) { return PaintFont(s, 6, 12, true); }},
+      {"SSHOT", 96, 8, 8, 8, false, PaintSmallShots},
+      {"LSHOT", 192, 32, 16, 16, false, PaintLargeShots},
+      {"HSHOT", 96, 16, 16, 16, false, PaintHugeShots},
+      {"POWER", 96, 16, 16, 16, false, PaintCapsule},
+      {"ENEMY1", 96, 16, 16, 16, false, PaintEnemy},
+      {"MYSHOTL1", 320, 64, 320, 16, false, [](const Sources& s) { return PaintBeam(s, 16); }},
+      {"MYSHOTL2", 320, 128, 320, 32, false, [](const Sources& s) { return PaintBeam(s, 32); }},
+      {"MYSHOTH", 112, 16, 16, 16, false, PaintHomingDots},
+      {"MYSHOTS", 48, 16, 16, 16, false, PaintPlainShots},
+      {"MYSHOTW1", 48, 64, 16, 64, false, [](const Sources& s) { return PaintWave(s, 16, 64, 3); }},
+      {"MYSHOTW2", 48, 48, 16, 48, false, [](const Sources& s) { return PaintWave(s, 16, 48, 3); }},
+      {"MYSHOTW3", 16, 32, 8, 32, false, [](const Sources& s) { return PaintWave(s, 8, 32, 2); }},
+      {"POWERUP", 48, 160, 48, 16, false, PaintPowerUp},
+      {"BOMB", 576, 96, 48, 48, false, PaintBomb},
+      {"SUN", 192, 128, 64, 64, false, PaintSun},
+      {"MYCHAR", 32, 32, 32, 32, false, PaintShip},
+      {"MYOPTION", 96, 32, 32, 32, false, PaintOrbs},
+      {"BACK1", 320, 240, 320, 240, true, [](const Sources& s) { return PaintBack(s, 0); }},
+      {"BACK2", 320, 240, 320, 240, true, [](const Sources& s) { return PaintBack(s, 1); }},
+      {"BACK3", 320, 240, 320, 240, true, [](const Sources& s) { return PaintBack(s, 2); }},
+      {"OPTION", 320, 240, 320, 240, false, PaintOption},
+      {"OPTIONTEXT", 141, 224, 141, 28, false, PaintOptionText},
+      {"HSTRIPE", 320, 16, 320, 4, false, [](const Sources& s) { return PaintStripes(s, false); }},
+      {"VSTRIPE", 16, 240, 4, 240, false, [](const Sources& s) { return PaintStripes(s, true); }},
+  };
+  return sheets;
+}
 
-const char* Digits[10] = {"111101101101111", "010110010010111", "111001111100111",
-                          "111001111001111", "101101111001001", "111100111001111",
-                          "111100111101111", "111001001001001", "111101111101111",
-                          "111101111001111"};
+Quantized PaintSheet(const Sheet& sh, const Sources& src) {
+  const Image im = sh.paint(src);
+  if (im.Width() != sh.width || im.Height() != sh.height)
+    Fail(std::string(sh.name) + " came out at the wrong size");
+  return Quantize(im, sh.dither);
+}
 
-struct Image {
-  int w, h;
-  std::vector<uint8_t> rgb;
-  void Set(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
-    if (x < 0 || y < 0 || x >= w || y >= h) return;
-    uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-    p[0] = r;
-    p[1] = g;
-    p[2] = b;
-  }
-};
-
-void Number(Image* im, int x, int y, int n) {
-  const std::string s = std::to_string(n);
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char* d = Digits[s[i] - '0'];
-    for (int k = 0; k < 15; ++k) {
-      if (d[k] == '1') im->Set(x + static_cast<int>(i) * 4 + k % 3, y + k / 3, 255, 255, 255);
-    }
+void Label(Image* im, const Font& f, const std::string& text, int x, int y, Rgb colour) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Glyph* g = f.Find(static_cast<unsigned char>(text[i]));
+    if (!g) continue;
+    for (int r = 0; r < f.height; ++r)
+      for (int c = 0; c < g->w; ++c)
+        if (g->On(c, r)) im->Set(x + 6 * static_cast<int>(i) + c, y + r, colour);
   }
 }
 
-bool Write(const std::string& path, const Image& im) {
-  const int rowBytes = (im.w * 3 + 3) & ~3;
-  std::vector<uint8_t> out(54 + static_cast<size_t>(rowBytes) * im.h, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+int ContactSheet(const char* out, const Sources& src) {
+  // Small sheets are shown enlarged; cells sit one grid line apart, so no pixel is covered.
+  struct Placed {
+    const Sheet* sheet;
+    Quantized q;
+    int scale, x, y, w, h;
   };
-  out[0] = 'B';
-  out[1] = 'M';
-  put32(2, static_cast<uint32_t>(out.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(im.w));
-  put32(22, static_cast<uint32_t>(im.h));
-  out[26] = 1;
-  out[28] = 24;
-  for (int y = 0; y < im.h; ++y) {
-    uint8_t* row = &out[54 + static_cast<size_t>(im.h - 1 - y) * rowBytes];
-    for (int x = 0; x < im.w; ++x) {
-      const uint8_t* p = &im.rgb[(static_cast<size_t>(y) * im.w + x) * 3];
-      row[3 * x] = p[2];
-      row[3 * x + 1] = p[1];
-      row[3 * x + 2] = p[0];
+  std::vector<Placed> placed;
+  const int maxWidth = 1400, margin = 8, labelHeight = 14;
+  int penX = margin, penY = margin, shelf = 0;
+  for (const Sheet& sh : Table()) {
+    Placed p{&sh, PaintSheet(sh, src), 1, 0, 0, 0, 0};
+    p.scale = std::min(4, std::max(1, 240 / std::max(sh.width, sh.height)));
+    if (sh.height <= 96 && sh.width * 2 <= maxWidth - 2 * margin) p.scale = std::max(p.scale, 2);
+    const int cols = sh.width / sh.cellWidth, rows = sh.height / sh.cellHeight;
+    p.w = sh.width * p.scale + cols + 1;
+    p.h = sh.height * p.scale + rows + 1 + labelHeight;
+    if (penX + p.w + margin > maxWidth) {
+      penX = margin;
+      penY += shelf + margin;
+      shelf = 0;
     }
+    p.x = penX;
+    p.y = penY;
+    penX += std::max(p.w, 6 * static_cast<int>(std::strlen(sh.name)) + 60) + margin;
+    shelf = std::max(shelf, p.h);
+    placed.push_back(std::move(p));
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  return std::fclose(f) == 0 && ok;
+  Image im(maxWidth, penY + shelf + margin);
+  for (int y = 0; y < im.Height(); ++y)
+    for (int x = 0; x < im.Width(); ++x) im.Set(x, y, C(44, 44, 52));
+  const Font& font = src.GetFont("small");
+  for (const Placed& p : placed) {
+    const Sheet& sh = *p.sheet;
+    const std::string label = std::string(sh.name) + " " + std::to_string(sh.width) + "x" +
+                              std::to_string(sh.height) + " / " + std::to_string(sh.cellWidth) +
+                              "x" + std::to_string(sh.cellHeight);
+    Label(&im, font, label, p.x, p.y + 2, C(255, 255, 255));
+    const int cols = sh.width / sh.cellWidth, rows = sh.height / sh.cellHeight;
+    const int top = p.y + labelHeight;
+    for (int y = 0; y < p.h - labelHeight; ++y)
+      for (int x = 0; x < p.w; ++x) im.Set(p.x + x, top + y, C(110, 110, 140));
+    for (int cy = 0; cy < rows; ++cy)
+      for (int cx = 0; cx < cols; ++cx)
+        for (int y = 0; y < sh.cellHeight * p.scale; ++y)
+          for (int x = 0; x < sh.cellWidth * p.scale; ++x) {
+            const int sx = cx * sh.cellWidth + x / p.scale, sy = cy * sh.cellHeight + y / p.scale;
+            const uint8_t* px = &p.q.rgb[(static_cast<size_t>(sy) * sh.width + sx) * 3];
+            im.Set(p.x + 1 + cx * (sh.cellWidth * p.scale + 1) + x,
+                   top + 1 + cy * (sh.cellHeight * p.scale + 1) + y, C(px[0], px[1], px[2]));
+          }
+  }
+  if (!WriteBmp(out, Quantize(im, false))) Fail(std::string("cannot write ") + out);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string error;
+  Sources src;
+  if (argc == 4 && std::strcmp(argv[1], "--contact-sheet") == 0) {
+    if (!src.Load(argv[3], &error)) Fail(error);
+    return ContactSheet(argv[2], src);
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s ART_DIR OUTPUT_DIR\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s ART_DIR OUTPUT_DIR\n"
+                 "       %s --contact-sheet OUT.bmp ART_DIR\n",
+                 argv[0], argv[0]);
     return 2;
   }
-  const std::string outDir = argv[2];
-  for (int s = 0; s < 28; ++s) {
-    const Sheet& sh = Sheets[s];
-    Image im{sh.width, sh.height, std::vector<uint8_t>(static_cast<size_t>(sh.width) * sh.height * 3, 0)};
-    const int columns = sh.width / sh.cellWidth;
-    const int cells = columns * (sh.height / sh.cellHeight);
-    for (int c = 0; c < cells; ++c) {
-      const int x0 = (c % columns) * sh.cellWidth, y0 = (c / columns) * sh.cellHeight;
-      const uint8_t r = static_cast<uint8_t>(64 + (s * 53) % 192);
-      const uint8_t g = static_cast<uint8_t>(64 + (s * 97 + c * 31) % 192);
-      const uint8_t b = static_cast<uint8_t>(64 + (s * 29 + c * 71) % 192);
-      for (int x = 0; x < sh.cellWidth; ++x) {
-        im.Set(x0 + x, y0, r, g, b);
-        im.Set(x0 + x, y0 + sh.cellHeight - 1, r, g, b);
-      }
-      for (int y = 0; y < sh.cellHeight; ++y) {
-        im.Set(x0, y0 + y, r, g, b);
-        im.Set(x0 + sh.cellWidth - 1, y0 + y, r, g, b);
-      }
-      if (sh.cellWidth >= 8 && sh.cellHeight >= 8) Number(&im, x0 + 2, y0 + 2, c);
-    }
-    if (!Write(outDir + "/" + sh.name + ".bmp", im)) {
-      std::fprintf(stderr, "veldrane_paint: cannot write %s\n", sh.name);
-      return 1;
-    }
+  if (!src.Load(argv[1], &error)) Fail(error);
+  for (const Sheet& sh : Table()) {
+    const std::string path = std::string(argv[2]) + "/" + sh.name + ".bmp";
+    if (!WriteBmp(path.c_str(), PaintSheet(sh, src))) Fail("cannot write " + path);
   }
   return 0;
 }
