@@ -1,0 +1,242 @@
+// Player shots: the pool, straight motion with the kind cycles and the wave's growth, homing
+// missiles with their target choice and trail, the aimed option shots, and both looks.
+#include <cmath>
+
+#include "ActorWorld.h"
+
+namespace actor_tests {
+namespace {
+
+class PshotTest : public ActorWorld {
+ protected:
+  Pshot& shots() { return world->playerShots; }
+  PlayerShotRecord& shot(int32_t i) { return world->playerShots.records[i]; }
+  void PutEnemy(int32_t slot, float x, float y) {
+    EnemyRecord& e = world->enemies.records[slot];
+    e = EnemyRecord();
+    e.active = 1;
+    e.x = x;
+    e.y = y;
+    e.type = 1;
+    e.hp = 100;
+  }
+};
+
+TEST_F(PshotTest, PoolTakesTheLowestFreeSlotAndDropsThe81st) {
+  for (int32_t i = 0; i < 81; ++i) shots().Spawn(100, 100, 1, 0, 1, 0, 0);
+  EXPECT_EQ(ActiveShots(), 80);
+  shot(17).active = 0;
+  shots().Spawn(5, 6, 7, 8, 6, 0, 0);
+  EXPECT_EQ(shot(17).trailX[13], 5.0f);
+  EXPECT_EQ(shot(17).trailY[0], 6.0f);
+  EXPECT_EQ(shot(17).vy, 8.0f);
+  EXPECT_EQ(shot(17).kind, 6);
+  EXPECT_EQ(shot(17).age, 0);
+  EXPECT_EQ(shot(17).target, 0.0f);
+}
+
+TEST_F(PshotTest, TripleShotFirstDrawnAt118AndRemovedAt400) {
+  PlaceShip(100, 100);
+  Hold("Z");
+  world->player.Update();
+  shots().Update();
+  shots().Draw();
+  ASSERT_EQ(recorder.calls.size(), 3u);
+  EXPECT_EQ(recorder.calls[0], (DrawCall{110, 92, 12, 0, Add, 255})) << "centre at x 118";
+  EXPECT_EQ(shot(0).trailX[0], 118.0f);
+
+  float last = 0;
+  int32_t updates = 1;
+  while (shot(0).active) {
+    last = shot(0).trailX[0];
+    shots().Update();
+    ++updates;
+  }
+  EXPECT_EQ(last, 394.0f);
+  EXPECT_EQ(shot(0).trailX[0], 406.0f);
+  EXPECT_EQ(updates, 25);
+}
+
+TEST_F(PshotTest, KindsCycleAndTheWaveGrowsAndSpeedsUp) {
+  shots().Spawn(100, 100, 12, 0, 1, 0, 0);
+  shots().Spawn(100, 100, 10, 0, 6, 0, 0);
+  const int32_t plain[7] = {1, 2, 3, 1, 2, 3, 1};
+  const int32_t wave[7] = {6, 8, 11, 12, 13, 11, 12};
+  const float waveX[7] = {110, 120, 130, 142, 154, 166, 178};
+  for (int32_t i = 0; i < 7; ++i) {
+    shots().Update();
+    EXPECT_EQ(shot(0).kind, plain[i]) << "update " << i + 1;
+    EXPECT_EQ(shot(1).kind, wave[i]) << "update " << i + 1;
+    EXPECT_EQ(shot(1).trailX[0], waveX[i]) << "update " << i + 1;
+  }
+  recorder.calls.clear();
+  shots().Draw();
+  EXPECT_EQ(recorder.calls[1], (DrawCall{170, 68, 13, 1, Add, 255})) << "kind 12, 16 x 64";
+}
+
+TEST_F(PshotTest, StraightShotsLeaveAtTheirBorders) {
+  struct Row {
+    float x, y;
+    bool removed;
+  };
+  const Row rows[] = {
+      {400, 100, true}, {399.9f, 100, false}, {-40, 100, true}, {-39.9f, 100, false},
+      {100, 280, true}, {100, 279.9f, false}, {100, -40, true}, {100, -39.9f, false},
+  };
+  for (const Row& r : rows) {
+    shot(0).active = 0;
+    shots().Spawn(r.x, r.y, 0, 0, 1, 0, 0);
+    shots().Update();
+    EXPECT_EQ(shot(0).active == 0, r.removed) << r.x << ", " << r.y;
+  }
+}
+
+TEST_F(PshotTest, MissileFlyRuleAndTheEmptyScreenPoint) {
+  shots().Spawn(100, 100, 3, 0, 0, 1, 2);
+  for (int32_t i = 0; i < 6; ++i) shots().Update();
+  EXPECT_EQ(shot(0).trailX[0], 118.0f) << "full speed while age is 5 or less";
+  EXPECT_EQ(shot(0).trailX[1], 115.0f);
+  EXPECT_EQ(shot(0).trailX[6], 100.0f);
+  EXPECT_EQ(shot(0).trailX[12], 100.0f);
+  shots().Update();
+  // Age 6: a sixth of the velocity, then pulled toward (400, 120) with strength 6 * 0.0005.
+  EXPECT_FLOAT_EQ(shot(0).trailX[0], 118.5f);
+  EXPECT_FLOAT_EQ(shot(0).vx, 3 + (400 - 118.5f) * 6 * 0.0005f);
+  EXPECT_FLOAT_EQ(shot(0).vy, (120 - 100) * 6 * 0.0005f);
+}
+
+TEST_F(PshotTest, TargetsOutsideTheUpperFieldCountAsNoTarget) {
+  // A missile after an enemy below y 200 flies exactly like one with no enemy at all.
+  PutEnemy(3, 250, 210);
+  shots().Spawn(100, 100, 3, 0, 0, 1, 2);
+  Pshot lonely;
+  Enemy none;
+  lonely.enemies = &none;
+  lonely.Spawn(100, 100, 3, 0, 0, 1, 2);
+  for (int32_t i = 0; i < 30; ++i) {
+    shots().Update();
+    lonely.Update();
+    ASSERT_EQ(shot(0).trailX[0], lonely.records[0].trailX[0]) << i;
+    ASSERT_EQ(shot(0).trailY[0], lonely.records[0].trailY[0]) << i;
+  }
+  EXPECT_EQ(shot(0).target, 3.0f) << "chosen all the same";
+
+  PutEnemy(3, 250, 190);
+  shots().Spawn(100, 100, 3, 0, 0, 1, 2);
+  lonely.Spawn(100, 100, 3, 0, 0, 1, 2);
+  for (int32_t i = 0; i < 8; ++i) {
+    shots().Update();
+    lonely.Update();
+  }
+  EXPECT_NE(shot(1).trailY[0], lonely.records[1].trailY[0]);
+}
+
+TEST_F(PshotTest, MissilesSpreadOverUnlockedEnemiesThenShare) {
+  PutEnemy(1, 200, 100);
+  PutEnemy(2, 210, 100);
+  for (int32_t i = 0; i < 3; ++i) shots().Spawn(100, 100, 3, 0, 0, 1, 2);
+  shots().Update();
+  EXPECT_EQ(shot(0).target, 1.0f);
+  EXPECT_EQ(shot(1).target, 2.0f);
+  EXPECT_EQ(shot(2).target, 1.0f) << "all locked: the nearest";
+  EXPECT_TRUE(world->enemies.records[1].lockedOn);
+  EXPECT_TRUE(world->enemies.records[2].lockedOn);
+
+  // The target is destroyed: the missile chooses again in the next frame.
+  world->enemies.records[1].active = 0;
+  shots().Update();
+  EXPECT_EQ(shot(0).target, 2.0f);
+
+  // A hit clears the lock mark, so a fresh missile may choose that enemy while others exist.
+  PutEnemy(5, 300, 100);
+  world->enemies.records[5].lockedOn = 1;
+  world->enemies.records[2].lockedOn = 0;
+  shots().Spawn(100, 100, 3, 0, 0, 1, 2);
+  shots().Update();
+  EXPECT_EQ(shot(3).target, 2.0f);
+}
+
+TEST_F(PshotTest, TiesGoToTheHigherSlotAndSlotZeroIsChosenAgain) {
+  PutEnemy(3, 200, 100);
+  PutEnemy(5, 100, 200);
+  shots().Spawn(100, 100, 0, 0, 0, 1, 2);
+  shots().Update();
+  EXPECT_EQ(shot(0).target, 5.0f);
+
+  for (EnemyRecord& e : world->enemies.records) e.active = 0;
+  shot(0).active = 0;
+  PutEnemy(0, 150, 100);
+  PutEnemy(1, 250, 100);
+  shots().Spawn(100, 100, 0, 0, 0, 1, 2);
+  shots().Update();
+  EXPECT_EQ(shot(0).target, 0.0f);
+  EXPECT_TRUE(world->enemies.records[0].lockedOn);
+  shots().Update();
+  EXPECT_EQ(shot(0).target, 1.0f) << "target 0 reads as none; slot 0 is locked now";
+}
+
+TEST_F(PshotTest, MissilesGoWhenTrailElementElevenLeaves) {
+  struct Row {
+    float x, y;  // element 10 before the update, element 11 after it
+    bool removed;
+  };
+  const Row rows[] = {
+      {400, 100, true}, {399.9f, 100, false}, {-80, 100, true}, {-79.9f, 100, false},
+      {100, 280, true}, {100, 279.9f, false}, {100, -80, true}, {100, -79.9f, false},
+  };
+  for (const Row& r : rows) {
+    shot(0).active = 0;
+    shots().Spawn(100, 100, 0, 0, 0, 1, 2);
+    shot(0).trailX[10] = r.x;
+    shot(0).trailY[10] = r.y;
+    shot(0).trailX[0] = 1000;  // the head itself may be far out
+    shots().Update();
+    EXPECT_EQ(shot(0).active == 0, r.removed) << r.x << ", " << r.y;
+  }
+}
+
+TEST_F(PshotTest, AimedShotsTakeTheEnemyNearestTheShip) {
+  PlaceShip(100, 100);
+  PutEnemy(0, 100, 100);  // on the ship: skipped
+  PutEnemy(2, 200, 100);
+  PutEnemy(4, 100, 200);  // as near as slot 2: the higher slot wins
+  world->player.FireAimed(80, 100);
+  ASSERT_TRUE(shot(0).active);
+  // (100 - 80, 200 - 100) over (sqrt 10000) / 12.
+  EXPECT_FLOAT_EQ(shot(0).vx, 2.4f);
+  EXPECT_FLOAT_EQ(shot(0).vy, 12.0f);
+  EXPECT_EQ(shot(0).trailX[0], 80.0f);
+  EXPECT_EQ(shot(0).kind, 1);
+  EXPECT_EQ(shot(0).motion, 0);
+}
+
+TEST_F(PshotTest, AimedShotsWithoutEnemiesFlyAtTwelveTowardTheRight) {
+  PlaceShip(100, 120);
+  world->player.FireAimed(60, 80);
+  const float length = std::sqrt(360.0f * 360.0f + 40.0f * 40.0f);
+  EXPECT_FLOAT_EQ(shot(0).vx, 12 * 360 / length);
+  EXPECT_FLOAT_EQ(shot(0).vy, 12 * 40 / length);
+  EXPECT_NEAR(std::hypot(shot(0).vx, shot(0).vy), 12.0, 1e-5);
+}
+
+TEST_F(PshotTest, BothLooks) {
+  shots().Spawn(0, 0, 0, 0, 0, 1, 2);
+  for (int32_t e = 0; e < 14; ++e) {
+    shot(0).trailX[e] = 100.5f + e;
+    shot(0).trailY[e] = 50.25f + 2 * e;
+  }
+  shots().Spawn(10.5f, 20.5f, 0, 0, 6, 0, 0);
+  shots().Spawn(10, 20, 0, 0, 1, 0, 1);  // a look no weapon uses: not drawn
+  shots().Draw();
+  ASSERT_EQ(recorder.calls.size(), 8u);
+  const int32_t elements[7] = {12, 10, 8, 6, 4, 2, 0};
+  const int32_t levels[7] = {64, 96, 128, 140, 172, 224, 255};
+  for (int32_t j = 0; j < 7; ++j) {
+    const int32_t e = elements[j];
+    EXPECT_EQ(recorder.calls[j], (DrawCall{92 + e, 42 + 2 * e, 11, 6 - j, Add, levels[j]})) << j;
+  }
+  EXPECT_EQ(recorder.calls[7], (DrawCall{6, 4, 15, 0, Add, 255}));
+}
+
+}  // namespace
+}  // namespace actor_tests
