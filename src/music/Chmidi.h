@@ -1,19 +1,82 @@
-// The music player. For now a player without an output: it refuses every operation, as the
-// player does when no synthesizer can be opened.
+// The music player: Standard MIDI Files cut into tracks, and a sequencer that a periodic 10 ms
+// tick drives, with "repeat" and "end" cue points for looping a section.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/MidiOutput.h"
+
+struct MidiTrack {
+  bool active = false;  // this record holds a track of the current song
+  bool ended = false;
+  int32_t position = 0;  // offset in data of the next byte to read
+  int32_t loopPosition = 0;
+  uint8_t runningStatus = 0;
+  uint32_t pendingTicks = 0;  // ticks elapsed since the track's last event
+  int32_t loopPendingTicks = 0;
+  int32_t length = 0;
+  std::vector<uint8_t> data;  // the track chunk's contents
+};
 
 class Chmidi {
  public:
+  static constexpr int32_t MaxTracks = 64;
+  // Shown when no output can be opened ("could not open the MIDI mapper").
+  static constexpr const char* OpenFailedText = "MIDIマッパーを開けませんでした。";
+
+  Chmidi() = default;
+  ~Chmidi() { Close(); }
+  Chmidi(const Chmidi&) = delete;
+  Chmidi& operator=(const Chmidi&) = delete;
+
+  // useThread: a worker thread of the player's own drives the tick instead of the output's
+  // timer.
   bool Open(bool useThread);
   void Close();
+  bool Load(const char* name);
+  bool Parse(const uint8_t* bytes, size_t size);
   bool Play(const char* name, bool loop);
+  bool Start(bool loop);
   bool Stop();
+  // The sequencer step. Called by the timer with the lock held; tests call it directly.
+  void Tick();
+  void CheckEnd();
 
   bool opened = false;
   bool loaded = false;
   bool playing = false;
+  bool useThread = false;
+  bool loop = false;
+  int32_t trackCount = 0;
+  int32_t format = 0;
+  int32_t division = 0;
+  int32_t tempoBpm = 120;
+  int32_t tickRemainder = 0;
+  int32_t periodMs = 10;
+  int32_t resolutionMs = 10;
+  MidiTrack tracks[MaxTracks];
+
+ private:
+  static void TimerTick(void* user);
+  void Worker();
+  void StopLocked();
+  void ClearTracks();
+  void HandleEvent(MidiTrack& track);
+  void HandleMeta(MidiTrack& track);
+  void Send(uint8_t status, uint8_t data1, uint8_t data2);
+  void Restart();
+
+  std::unique_ptr<platform::MidiOutput> device;
+  std::thread thread;
+  std::mutex lock;  // the player's lock: every tick runs inside it
+  std::vector<uint8_t> sysexBuffer;
+  bool tickDone = false;  // the running tick sends nothing more
+  int32_t restartsThisTick = 0;
 };
 
 extern Chmidi* chmidi;
