@@ -175,12 +175,13 @@ Image PaintBeam(const Sources& s, int h) {
         const float ripple =
             1 + 0.12f * std::sin(x * 0.21f - c * 1.6f) + 0.06f * std::sin(x * 0.057f + c * 2.1f);
         const float d = std::fabs(y + 0.5f - half) / (width * ripple);
-        const float edge = Clamp01(1 - std::fabs(y + 0.5f - half) / half);
-        const float outer = std::exp(-d * d * 1.6f) * edge;
-        const float inner = std::exp(-d * d * 9.0f);
+        // Zero on the cell's outer rows, so the beam never shows a cut edge.
+        const float edge = Clamp01((half - 0.5f - std::fabs(y + 0.5f - half)) / (half * 0.6f));
+        const float outer = std::exp(-d * d * 1.4f) * edge;
+        const float inner = std::exp(-d * d * 14.0f);
         // A flare at the nose, where the beam leaves the ship.
-        const float nose = std::exp(-(x * x) / (18.0f * half)) * std::exp(-d * d * 0.8f) * edge;
-        Rgb v = glow * (0.85f * outer) + core * (0.9f * inner) + Mix(glow, core, 0.6f) * nose;
+        const float nose = std::exp(-(x * x) / (14.0f * half)) * std::exp(-d * d * 0.8f) * edge;
+        Rgb v = glow * (1.0f * outer) + core * (0.55f * inner) + Mix(glow, core, 0.4f) * nose;
         im.Add(x, c * h + y, v);
       }
   }

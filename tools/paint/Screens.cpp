@@ -196,6 +196,12 @@ Image PaintFont(const Sources& s, int cw, int ch, bool shadow) {
     const Glyph* g = f.Find(code);
     if (!g || g->w != 5 || f.height != 9) Fail("the small face needs 5x9 glyphs for every code");
     const int x0 = (cell % 32) * cw, y0 = (cell / 32) * ch + (shadow ? 1 : 0);
+    if (cell == 95) {
+      // The cursor: a solid block over the glyph and its shadow.
+      for (int y = 0; y < 9 + shadow; ++y)
+        for (int x = 0; x < 5 + shadow; ++x) im.Set(x0 + x, y0 + y, Mix(top, bottom, y / 9.0f));
+      continue;
+    }
     if (shadow)
       for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 5; ++x)
@@ -332,7 +338,7 @@ Image PaintBack(const Sources&, int which) {
       const float glowEdge = 0.25f + 0.75f * std::pow(dy, 1.3f);
       const float drift = 0.5f + 0.5f * std::sin(x * 2 * Pi / 320 + which * 2.0f + y * 0.01f);
       const Rgb tint = Mix(tints[which][0], tints[which][1], drift);
-      const Rgb c = tint * (0.22f + 0.5f * lines * glowEdge + 0.28f * pillars) +
+      const Rgb c = tint * (0.1f + 0.42f * lines * glowEdge + 0.2f * pillars) +
                     C(8, 8, 16) * Fbm(x * 0.1f, y * 0.1f, 31 + which, 3);
       im.Set(x, y, c);
     }
