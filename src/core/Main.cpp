@@ -18,6 +18,7 @@
 #include "core/Game.h"
 #include "core/Options.h"
 #include "platform/InputScript.h"
+#include "platform/SdlAudio.h"
 #include "platform/SdlPlatform.h"
 #include "stage/Telop.h"
 
@@ -92,6 +93,8 @@ int VeldraneMain(int argc, char** argv) {
   sdl.greenMask = options.greenMask;
   sdl.script = options.inputFile.empty() ? nullptr : &script;
   std::unique_ptr<platform::SdlHost> host = platform::SdlHost::Start(sdl);
+  std::unique_ptr<platform::SdlAudioHost> audio =
+      platform::SdlAudioHost::Start({options.headless, options.soundFont, false});
 
   FillTrigTables();
   Random::Seed(options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr)));
@@ -129,6 +132,7 @@ int VeldraneMain(int argc, char** argv) {
     }
   }
   game.reset();
+  audio.reset();
   if (trace) std::fclose(trace);
   host.reset();
   return 0;

@@ -1,0 +1,295 @@
+// SDL2 audio: the device, the mixer callback, sound voices converted to the device format at
+// load time, and the MIDI output that renders FluidSynth between sequencer ticks.
+#include "platform/SdlAudio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "platform/AudioDevice.h"
+#include "platform/FluidSynth.h"
+#include "platform/MidiOutput.h"
+#include "platform/MidiTimer.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int32_t Rate = SdlAudioHost::SampleRate;
+
+// One sound's samples, converted once: interleaved stereo float at the device rate.
+using SampleBuffer = std::vector<float>;
+
+struct VoiceState {
+  std::shared_ptr<const SampleBuffer> samples;
+  size_t frame = 0;
+  bool playing = false;
+};
+
+class SdlMidiOutput;
+
+// Everything the audio callback reads; the callback holds `mutex` while it mixes.
+struct Mixer {
+  std::mutex mutex;
+  std::vector<VoiceState*> voices;
+  SdlMidiOutput* music = nullptr;
+  int32_t framesToTick = 0;
+
+  void Mix(float* out, int32_t frames);
+};
+
+class SdlVoice : public SoundVoice {
+ public:
+  SdlVoice(Mixer* mixer, std::shared_ptr<const SampleBuffer> samples, uint32_t blockAlign,
+           uint32_t rate)
+      : mixer_(mixer), blockAlign_(blockAlign), rate_(rate) {
+    state_.samples = std::move(samples);
+    std::lock_guard<std::mutex> guard(mixer_->mutex);
+    mixer_->voices.push_back(&state_);
+  }
+  ~SdlVoice() override {
+    std::lock_guard<std::mutex> guard(mixer_->mutex);
+    auto& v = mixer_->voices;
+    v.erase(std::remove(v.begin(), v.end(), &state_), v.end());
+  }
+  bool SetPosition(uint32_t byteOffset) override {
+    const uint64_t frame = static_cast<uint64_t>(byteOffset / blockAlign_) * Rate / rate_;
+    std::lock_guard<std::mutex> guard(mixer_->mutex);
+    state_.frame = static_cast<size_t>(frame);
+    return true;
+  }
+  bool Play() override {
+    std::lock_guard<std::mutex> guard(mixer_->mutex);
+    state_.playing = true;
+    return true;
+  }
+  SdlVoice* Duplicate() const { return new SdlVoice(mixer_, state_.samples, blockAlign_, rate_); }
+
+ private:
+  Mixer* mixer_;
+  VoiceState state_;
+  uint32_t blockAlign_;
+  uint32_t rate_;
+};
+
+class SdlAudioDevice : public AudioDevice {
+ public:
+  explicit SdlAudioDevice(Mixer* mixer) : mixer_(mixer) {}
+
+  std::unique_ptr<SoundVoice> CreateVoice(const WaveFormat& format, const uint8_t* samples,
+                                          uint32_t bytes) override {
+    SDL_AudioFormat source = 0;
+    if (format.bitsPerSample == 8) source = AUDIO_U8;
+    if (format.bitsPerSample == 16) source = AUDIO_S16LSB;
+    if (format.formatTag != WaveFormatPcm || !source || format.channels < 1 ||
+        format.channels > 8 || format.samplesPerSec < 1000 || format.samplesPerSec > 384000 ||
+        format.blockAlign != format.channels * format.bitsPerSample / 8) {
+      return nullptr;
+    }
+    auto converted = std::make_shared<SampleBuffer>();
+    const uint32_t whole = bytes - bytes % format.blockAlign;
+    if (whole > 0) {
+      SDL_AudioStream* stream =
+          SDL_NewAudioStream(source, static_cast<Uint8>(format.channels),
+                             static_cast<int>(format.samplesPerSec), AUDIO_F32SYS, 2, Rate);
+      if (!stream) return nullptr;
+      const bool ok = SDL_AudioStreamPut(stream, samples, static_cast<int>(whole)) == 0 &&
+                      SDL_AudioStreamFlush(stream) == 0;
+      const int available = ok ? SDL_AudioStreamAvailable(stream) : -1;
+      if (available >= 0) {
+        converted->resize(static_cast<size_t>(available) / sizeof(float));
+        const int got = SDL_AudioStreamGet(stream, converted->data(), available);
+        converted->resize(got > 0 ? static_cast<size_t>(got) / sizeof(float) : 0);
+      }
+      SDL_FreeAudioStream(stream);
+      if (available < 0) return nullptr;
+    }
+    return std::make_unique<SdlVoice>(mixer_, std::move(converted), format.blockAlign,
+                                      format.samplesPerSec);
+  }
+
+  std::unique_ptr<SoundVoice> DuplicateVoice(SoundVoice& original) override {
+    return std::unique_ptr<SoundVoice>(static_cast<SdlVoice&>(original).Duplicate());
+  }
+
+ private:
+  Mixer* mixer_;
+};
+
+// The synthesizer as the player's MIDI output. With a device the mixer renders it and fires
+// the timer once per period of output samples; without one a timer thread ticks it.
+class SdlMidiOutput : public MidiOutput {
+ public:
+  SdlMidiOutput(Mixer* mixer, std::unique_ptr<FluidSynthesizer> synth)
+      : mixer_(mixer), synth_(std::move(synth)), timer_(mixer == nullptr) {
+    if (mixer_) {
+      std::lock_guard<std::mutex> guard(mixer_->mutex);
+      mixer_->music = this;
+    }
+  }
+  ~SdlMidiOutput() override {
+    timer_.Stop();
+    if (mixer_) {
+      std::lock_guard<std::mutex> guard(mixer_->mutex);
+      if (mixer_->music == this) mixer_->music = nullptr;
+    }
+  }
+
+  void ShortMessage(uint32_t message) override { synth_->ShortMessage(message); }
+  void LongMessage(const uint8_t* data, size_t size) override { synth_->LongMessage(data, size); }
+  void Reset() override { synth_->AllNotesOff(); }
+  bool StartTimer(int32_t periodMs, TimerCallback callback, void* user) override {
+    {
+      std::lock_guard<std::mutex> guard(callbackMutex_);
+      callback_ = callback;
+      user_ = user;
+    }
+    return timer_.Start(periodMs, &SdlMidiOutput::OnTimer, this);
+  }
+  void StopTimer() override { timer_.Stop(); }
+
+  // The mixer's side, with the mixer's lock held.
+  int32_t TickFrames() {
+    const int32_t period = timer_.PeriodMs();
+    return (period > 0 ? period : 10) * Rate / 1000;
+  }
+  void Fire() { timer_.Fire(); }
+  void Render(float* out, int32_t frames) { synth_->Render(out, frames); }
+
+ private:
+  static void OnTimer(void* self) {
+    SdlMidiOutput* output = static_cast<SdlMidiOutput*>(self);
+    // Until the soundfont is in, the song waits: a tick now would send messages the
+    // synthesizer has to drop.
+    if (!output->synth_->Loaded()) return;
+    TimerCallback callback;
+    void* user;
+    {
+      std::lock_guard<std::mutex> guard(output->callbackMutex_);
+      callback = output->callback_;
+      user = output->user_;
+    }
+    if (callback) callback(user);
+  }
+
+  Mixer* mixer_;
+  std::unique_ptr<FluidSynthesizer> synth_;
+  MidiTimer timer_;
+  std::mutex callbackMutex_;
+  TimerCallback callback_ = nullptr;
+  void* user_ = nullptr;
+};
+
+// Above the knee the sum is bent smoothly towards full scale instead of being cut off, so that
+// overlapping sounds over loud music do not crackle.
+float Limit(float x) {
+  constexpr float Knee = 0.75f;
+  const float a = std::fabs(x);
+  if (a <= Knee) return x;
+  const float bent = Knee + (1.0f - Knee) * std::tanh((a - Knee) / (1.0f - Knee));
+  return x < 0 ? -bent : bent;
+}
+
+void Mixer::Mix(float* out, int32_t frames) {
+  std::lock_guard<std::mutex> guard(mutex);
+  if (music) {
+    int32_t done = 0;
+    while (done < frames) {
+      if (framesToTick <= 0) {
+        // The tick comes first, so that the events it sends start with the block after it.
+        music->Fire();
+        framesToTick = music->TickFrames();
+      }
+      const int32_t n = std::min(frames - done, framesToTick);
+      music->Render(out + 2 * static_cast<size_t>(done), n);
+      done += n;
+      framesToTick -= n;
+    }
+  } else {
+    std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
+  }
+  for (VoiceState* v : voices) {
+    if (!v->playing) continue;
+    const SampleBuffer& s = *v->samples;
+    const size_t total = s.size() / 2;
+    const size_t n = std::min(static_cast<size_t>(frames), total - std::min(v->frame, total));
+    const float* from = s.data() + 2 * v->frame;
+    for (size_t i = 0; i < 2 * n; ++i) out[i] += from[i];
+    v->frame += n;
+    if (v->frame >= total) v->playing = false;
+  }
+  for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = Limit(out[i]);
+}
+
+void AudioCallback(void* user, Uint8* stream, int len) {
+  static_cast<Mixer*>(user)->Mix(reinterpret_cast<float*>(stream),
+                                 len / static_cast<int>(2 * sizeof(float)));
+}
+
+class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBackend {
+ public:
+  explicit SdlAudioHostImpl(const SdlAudioOptions& options) : options_(options) {
+    audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (audioReady_) {
+      SDL_AudioSpec want;
+      SDL_zero(want);
+      want.freq = Rate;
+      want.format = AUDIO_F32SYS;
+      want.channels = 2;
+      want.samples = 512;
+      want.callback = &AudioCallback;
+      want.userdata = &mixer_;
+      SDL_AudioSpec have;
+      // No changes allowed: SDL converts to whatever the hardware takes.
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (device_ && !options.manualMix) SDL_PauseAudioDevice(device_, 0);
+    }
+    SetAudioBackend(this);
+    SetMidiBackend(this);
+  }
+  ~SdlAudioHostImpl() override {
+    SetAudioBackend(nullptr);
+    SetMidiBackend(nullptr);
+    if (device_) SDL_CloseAudioDevice(device_);
+    if (audioReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  bool HasDevice() const override { return device_ != 0; }
+  void Mix(float* stereo, int32_t frames) override { mixer_.Mix(stereo, frames); }
+
+  std::unique_ptr<AudioDevice> OpenDevice() override {
+    if (!device_) return nullptr;
+    return std::make_unique<SdlAudioDevice>(&mixer_);
+  }
+
+  std::unique_ptr<MidiOutput> OpenOutput() override {
+    const std::string path =
+        options_.soundFont.empty() ? FluidSynthesizer::DefaultSoundFont : options_.soundFont;
+    std::unique_ptr<FluidSynthesizer> synth = FluidSynthesizer::Open(path, Rate);
+    if (!synth) return nullptr;
+    return std::make_unique<SdlMidiOutput>(device_ ? &mixer_ : nullptr, std::move(synth));
+  }
+
+  void ShowError(const char* text) override {
+    std::fprintf(stderr, "veldrane: %s\n", text);
+    if (!options_.headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "", text, nullptr);
+  }
+
+ private:
+  SdlAudioOptions options_;
+  bool audioReady_ = false;
+  SDL_AudioDeviceID device_ = 0;
+  Mixer mixer_;
+};
+
+}  // namespace
+
+std::unique_ptr<SdlAudioHost> SdlAudioHost::Start(const SdlAudioOptions& options) {
+  return std::make_unique<SdlAudioHostImpl>(options);
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// The SDL2 audio back end: the program's one audio device with one callback that mixes every
+// sounding voice and the FluidSynth synthesizer, and drives the sequencer's 10 ms timer from
+// the output samples. Installed once at start-up as the audio and MIDI back end. Without a
+// device the game is silent and the sequencer runs on a timer thread; without a soundfont
+// there is no music. Nothing here stops the game.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct SdlAudioOptions {
+  bool headless = false;   // no message box: the message goes to stderr only
+  std::string soundFont;   // empty: Debian's General MIDI soundfont
+  bool manualMix = false;  // tests: the device stays paused and Mix is called by hand
+};
+
+class SdlAudioHost {
+ public:
+  static constexpr int32_t SampleRate = 44100;
+
+  // Starts SDL's audio part, opens the device if there is one and installs the back ends.
+  // Never fails as a whole.
+  static std::unique_ptr<SdlAudioHost> Start(const SdlAudioOptions& options);
+  // Uninstalls the back ends and closes the device: after the game, before SDL_Quit.
+  virtual ~SdlAudioHost() = default;
+
+  virtual bool HasDevice() const = 0;
+  // Fills `frames` interleaved stereo frames exactly as the audio callback does.
+  virtual void Mix(float* stereo, int32_t frames) = 0;
+};
+
+}  // namespace platform
