@@ -1,0 +1,237 @@
+// The game object: start-up defaults, Reset, the asset table, and the frame loop's dispatch,
+// presentation choice and pacing.
+#include "core/Game.h"
+
+#include <gtest/gtest.h>
+
+#include "actors/Bomb.h"
+#include "actors/Enemy.h"
+#include "actors/Eshot.h"
+#include "actors/Item.h"
+#include "actors/Player.h"
+#include "actors/Pshot.h"
+#include "common/Random.h"
+#include "common/Trig.h"
+#include "draw/Chdraw.h"
+#include "stage/Telop.h"
+#include "support/FakeClock.h"
+#include "support/FakeWindow.h"
+
+namespace {
+
+struct SlotRow {
+  const char* name;
+  int32_t width, height, cellWidth, cellHeight, cells;
+};
+const SlotRow Slots[28] = {
+    {"TITLE", 320, 720, 320, 240, 3},   {"SELECT", 96, 16, 16, 16, 6},
+    {"SFONT", 160, 50, 5, 10, 160},     {"LFONT", 192, 60, 6, 12, 160},
+    {"SSHOT", 96, 8, 8, 8, 12},         {"LSHOT", 192, 32, 16, 16, 24},
+    {"HSHOT", 96, 16, 16, 16, 6},       {"POWER", 96, 16, 16, 16, 6},
+    {"ENEMY1", 96, 16, 16, 16, 6},      {"MYSHOTL1", 320, 64, 320, 16, 4},
+    {"MYSHOTL2", 320, 128, 320, 32, 4}, {"MYSHOTH", 112, 16, 16, 16, 7},
+    {"MYSHOTS", 48, 16, 16, 16, 3},     {"MYSHOTW1", 48, 64, 16, 64, 3},
+    {"MYSHOTW2", 48, 48, 16, 48, 3},    {"MYSHOTW3", 16, 32, 8, 32, 2},
+    {"POWERUP", 48, 160, 48, 16, 10},   {"BOMB", 576, 96, 48, 48, 24},
+    {"SUN", 192, 128, 64, 64, 6},       {"MYCHAR", 32, 32, 32, 32, 1},
+    {"MYOPTION", 96, 32, 32, 32, 3},    {"BACK1", 320, 240, 320, 240, 1},
+    {"BACK2", 320, 240, 320, 240, 1},   {"BACK3", 320, 240, 320, 240, 1},
+    {"OPTION", 320, 240, 320, 240, 1},  {"OPTIONTEXT", 141, 224, 141, 28, 8},
+    {"HSTRIPE", 320, 16, 320, 4, 4},    {"VSTRIPE", 16, 240, 4, 240, 4},
+};
+
+void ExpectTheSlotTable() {
+  ASSERT_EQ(chdraw->sheetCount, 28);
+  for (int32_t slot = 0; slot < 28; ++slot) {
+    const SpriteSheet& s = chdraw->sheets[slot];
+    const SlotRow& r = Slots[slot];
+    ASSERT_NE(s.surface, nullptr) << r.name;
+    EXPECT_EQ(s.surface->Width(), r.width) << r.name;
+    EXPECT_EQ(s.surface->Height(), r.height) << r.name;
+    EXPECT_EQ(s.cellWidth, r.cellWidth) << r.name;
+    EXPECT_EQ(s.cellHeight, r.cellHeight) << r.name;
+    EXPECT_EQ(s.cellCount, r.cells) << r.name;
+  }
+}
+
+class GameObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FillTrigTables();
+    Random::Seed(1);
+    start.clock = &clock;
+    game = std::make_unique<Game>(&window, start);
+  }
+  testing_support::FakeWindow window;
+  testing_support::FakeClock clock;
+  GameStart start;
+  std::unique_ptr<Game> game;
+};
+
+TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
+  EXPECT_EQ(game->scene, SceneTitle);
+  EXPECT_EQ(game->score, 0);
+  EXPECT_EQ(game->frameCount, 0);
+  EXPECT_EQ(game->endCountdown, 0);
+  EXPECT_EQ(game->fadeCount, 0);
+  EXPECT_EQ(game->jitterCount, 0);
+  EXPECT_EQ(game->screenChanged, 0);
+  EXPECT_EQ(game->settings.difficulty, 1);
+  EXPECT_EQ(game->settings.screenMode, 0);
+  EXPECT_EQ(game->settings.frameWait, 1);
+  EXPECT_EQ(game->settings.soundOn, 1);
+  EXPECT_EQ(game->settings.musicOn, 1);
+  EXPECT_EQ(game->settings.effectsOn, 1);
+  EXPECT_EQ(game->desktop16, 1) << "the fake desktop runs at 16 bits";
+  EXPECT_TRUE(chdraw->doubled);
+  EXPECT_TRUE(chdraw->fullScreen);
+  EXPECT_EQ(game->player->active, 0);
+  for (const auto& r : game->enemies->records) EXPECT_EQ(r.active, 0);
+  for (const auto& r : game->enemyShots->records) EXPECT_EQ(r.active, 0);
+  EXPECT_EQ(game->enemyShots->settings, &game->settings) << "a pointer to the record, no copy";
+  EXPECT_EQ(game->bombs->settings, &game->settings);
+  EXPECT_EQ(game->player->playerShots, game->playerShots.get());
+  EXPECT_EQ(game->enemies->player, game->player.get());
+}
+
+TEST_F(GameObject, TheTwentyEightSheetsFillTheirSlots) { ExpectTheSlotTable(); }
+
+TEST_F(GameObject, TheTitlePictureIsDrawnAndSnapshottedAtStartUp) {
+  // The snapshot holds the title picture; the first fade frame would show it.
+  bool anyLight = false;
+  for (int y = 0; y < 240 && !anyLight; ++y) {
+    for (int x = 0; x < 320; ++x) anyLight |= chdraw->effectSurface->PixelAt(x, y) != 0;
+  }
+  EXPECT_TRUE(anyLight);
+}
+
+TEST_F(GameObject, ResetClearsEveryPoolAndTheTwoCountersOnly) {
+  game->player->Place(50, 60, true);
+  game->player->controllable = 1;
+  game->enemies->records[29].active = 1;
+  game->playerShots->records[79].active = 1;
+  game->enemyShots->records[299].active = 1;
+  game->telops->lines[9].active = 1;
+  game->bombs->records[19].active = 1;
+  game->items->records[9].active = 1;
+  game->frameCount = 55;
+  game->endCountdown = 17;
+  game->score = 1234;
+  game->fadeCount = 9;
+  game->jitterCount = 3;
+  game->settings.effectsOn = 0;
+  game->Reset();
+  EXPECT_EQ(game->player->active, 0);
+  EXPECT_EQ(game->player->controllable, 0);
+  EXPECT_EQ(game->enemies->records[29].active, 0);
+  EXPECT_EQ(game->playerShots->records[79].active, 0);
+  EXPECT_EQ(game->enemyShots->records[299].active, 0);
+  EXPECT_EQ(game->telops->lines[9].active, 0);
+  EXPECT_EQ(game->bombs->records[19].active, 0);
+  EXPECT_EQ(game->items->records[9].active, 0);
+  EXPECT_EQ(game->frameCount, 0);
+  EXPECT_EQ(game->endCountdown, 0);
+  EXPECT_EQ(game->score, 1234);
+  EXPECT_EQ(game->fadeCount, 9);
+  EXPECT_EQ(game->jitterCount, 3);
+  EXPECT_EQ(game->settings.effectsOn, 0);
+}
+
+// Records which scene drew: the title draws its glows (SUN), the option scene its picture
+// (OPTION), the play scene its HUD (POWERUP).
+struct SceneSpy : DrawObserver {
+  void OnDrawSprite(int32_t, int32_t, int32_t slot, int32_t, int32_t, int32_t) override {
+    if (slot == 18) title = true;
+    if (slot == 24) option = true;
+    if (slot == 16) play = true;
+  }
+  bool title = false, option = false, play = false;
+};
+
+TEST_F(GameObject, EachSceneValueRunsItsSceneAndChoosesItsPresentation) {
+  struct Case {
+    int32_t scene;
+    bool title, option, play;
+    int32_t presented, fadeAfter, jitterAfter, frameCountAfter;
+  } cases[] = {
+      // fade 5 and jitter 5 going in; the title and option scenes spend a jitter step
+      // themselves, the play scenes through the jittered presentation.
+      {0, true, false, false, 1, 4, 4, 1},  {1, false, true, false, 1, 4, 4, 1},
+      {2, false, false, true, 1, 5, 4, 1},  {3, false, false, true, 1, 5, 4, 1},
+      {4, false, false, true, 1, 5, 4, 1},  {5, false, false, true, 1, 5, 4, 1},
+      {6, false, false, false, 0, 5, 5, 1}, {7, false, false, false, 0, 5, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SceneSpy spy;
+    chdraw->observer = &spy;
+    game->scene = c.scene;
+    game->fadeCount = 5;
+    game->jitterCount = 5;
+    game->frameCount = 0;
+    const size_t before = window.screen->presented.size();
+    game->Frame();
+    chdraw->observer = nullptr;
+    EXPECT_EQ(spy.title, c.title) << "scene " << c.scene;
+    EXPECT_EQ(spy.option, c.option) << "scene " << c.scene;
+    EXPECT_EQ(spy.play, c.play) << "scene " << c.scene;
+    EXPECT_EQ(static_cast<int32_t>(window.screen->presented.size() - before), c.presented)
+        << "scene " << c.scene;
+    EXPECT_EQ(game->fadeCount, c.fadeAfter) << "scene " << c.scene;
+    EXPECT_EQ(game->jitterCount, c.jitterAfter) << "scene " << c.scene;
+    EXPECT_EQ(game->frameCount, c.frameCountAfter) << "scene " << c.scene;
+    game->Reset();
+  }
+}
+
+TEST_F(GameObject, TheFirstFrameIsUnpacedAndEveryLaterOneHeldPast25Ms) {
+  game->Frame();
+  EXPECT_TRUE(clock.sleeps.empty()) << "the mark starts at 0, long past";
+  const int32_t first = game->frameMark;
+  game->Frame();
+  EXPECT_GE(game->frameMark - first, 26);
+  ASSERT_FALSE(clock.sleeps.empty()) << "it sleeps, not only spins";
+  for (int32_t ms : clock.sleeps) EXPECT_LE(ms, 24) << "and leaves the last ms to the spin";
+  // A frame that took long already needs no wait.
+  const size_t sleeps = clock.sleeps.size();
+  clock.now = game->frameMark + 40;
+  game->Frame();
+  EXPECT_EQ(clock.sleeps.size(), sleeps);
+}
+
+TEST_F(GameObject, WithoutFrameWaitTheMarkIsStillTaken) {
+  game->settings.frameWait = 0;
+  clock.stepPerRead = 0;
+  game->Frame();
+  const int32_t first = game->frameMark;
+  game->Frame();
+  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_EQ(game->frameMark, first) << "no wait: the mark is the clock as it stands";
+  clock.now += 3;
+  game->Frame();
+  EXPECT_EQ(game->frameMark, first + 3);
+}
+
+TEST_F(GameObject, TheQuitFrameIsPacedAndCountedButNotPresented) {
+  Game::titleCursor = 3;
+  Game::titleMoveLock = 0;
+  window.screen->keys[platform::KeyZ] = 0x80;
+  game->Frame();  // the first frame: unpaced
+  ASSERT_EQ(game->scene, SceneQuit);
+  EXPECT_EQ(game->frameCount, 1);
+  EXPECT_TRUE(window.screen->presented.empty());
+  const int32_t reads = clock.reads;
+  game->Frame();
+  EXPECT_EQ(game->frameCount, 1) << "a further frame does nothing at all";
+  EXPECT_EQ(clock.reads, reads) << "not even the clock";
+  Game::titleCursor = 0;
+}
+
+TEST_F(GameObject, WithoutAWindowTheGameRunsOnWithoutAPicture) {
+  game.reset();
+  Game blind(nullptr, start);
+  EXPECT_FALSE(chdraw->ready);
+  for (int i = 0; i < 5; ++i) blind.Frame();
+  EXPECT_EQ(blind.frameCount, 5);
+}
+
+}  // namespace

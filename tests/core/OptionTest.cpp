@@ -1,0 +1,181 @@
+// The option scene: stepping each setting, the two locks, Screen's cycle, and Return with the
+// display re-created only when Screen was touched.
+#include <gtest/gtest.h>
+
+#include "common/Random.h"
+#include "common/Trig.h"
+#include "core/Game.h"
+#include "draw/Chdraw.h"
+#include "support/FakeClock.h"
+#include "support/FakeWindow.h"
+
+namespace {
+
+class OptionScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FillTrigTables();
+    Random::Seed(5);
+    GameStart start;
+    start.clock = &clock;
+    game = std::make_unique<Game>(&window, start);
+    game->settings.frameWait = 0;
+    Game::optionCursor = 0;
+    Game::optionMoveLock = 0;
+    Game::confirmLock = 0;
+    Game::titleCursor = 1;
+    Game::titleMoveLock = 0;
+  }
+  void Hold(std::initializer_list<uint8_t> keys) {
+    std::fill(std::begin(window.screen->keys), std::end(window.screen->keys), 0);
+    for (uint8_t k : keys) window.screen->keys[k] = 0x80;
+  }
+  void FrameWith(std::initializer_list<uint8_t> keys) {
+    Hold(keys);
+    game->Frame();
+  }
+  // Enters the option scene from the title's Option row and waits out the fade.
+  void Enter() {
+    FrameWith({platform::KeyZ});
+    ASSERT_EQ(game->scene, SceneOption);
+    while (game->fadeCount != 0) FrameWith({});
+  }
+  void Press(uint8_t key) {
+    FrameWith({key});
+    FrameWith({});
+  }
+  void Choose(int32_t row) {
+    while (Game::optionCursor != row) Press(platform::KeyDown);
+    Press(platform::KeyZ);
+  }
+  testing_support::FakeWindow window;
+  testing_support::FakeClock clock;
+  std::unique_ptr<Game> game;
+};
+
+TEST_F(OptionScene, EachPressStepsItsSettingOnceAndShowsItAtOnce) {
+  Enter();
+  Choose(0);
+  EXPECT_EQ(game->settings.difficulty, 2);
+  FrameWith({platform::KeyZ});
+  FrameWith({platform::KeyZ});
+  FrameWith({platform::KeyZ});
+  EXPECT_EQ(game->settings.difficulty, 0) << "held, it steps once";
+  FrameWith({});
+  Press(platform::KeyZ);
+  EXPECT_EQ(game->settings.difficulty, 1);
+  Choose(2);
+  EXPECT_EQ(game->settings.soundOn, 0);
+  Choose(3);
+  EXPECT_EQ(game->settings.musicOn, 0);
+  Choose(4);
+  EXPECT_EQ(game->settings.effectsOn, 0);
+  Press(platform::KeyZ);
+  EXPECT_EQ(game->settings.effectsOn, 1);
+}
+
+TEST_F(OptionScene, ScreenCyclesThroughWindowOnlyOnASixteenBitDesktop) {
+  for (int desktop16 : {1, 0}) {
+    game->desktop16 = static_cast<uint8_t>(desktop16);
+    game->settings.screenMode = 0;
+    std::vector<int32_t> seen;
+    Game::optionCursor = 1;
+    game->scene = SceneOption;
+    game->fadeCount = 0;
+    for (int i = 0; i < 4; ++i) {
+      Press(platform::KeyZ);
+      seen.push_back(game->settings.screenMode);
+    }
+    const std::vector<int32_t> expected =
+        desktop16 ? std::vector<int32_t>{1, 2, 0, 1} : std::vector<int32_t>{1, 0, 1, 0};
+    EXPECT_EQ(seen, expected) << "desktop16 " << desktop16;
+    EXPECT_EQ(game->screenChanged, 1);
+  }
+}
+
+TEST_F(OptionScene, FirstVisitActsOnTheHeldButtonLaterVisitsWaitForARelease) {
+  Game::confirmLock = 0;
+  // Z held from choosing Option on the title, all through the fade.
+  FrameWith({platform::KeyZ});
+  ASSERT_EQ(game->scene, SceneOption);
+  while (game->fadeCount != 0) FrameWith({platform::KeyZ});
+  EXPECT_EQ(game->settings.difficulty, 1);
+  FrameWith({platform::KeyZ});
+  EXPECT_EQ(game->settings.difficulty, 2) << "first visit: the held button acts on row 0";
+
+  Choose(5);  // Return, which leaves the lock set
+  ASSERT_EQ(game->scene, SceneTitle);
+  while (game->fadeCount != 0) FrameWith({});
+  Game::titleCursor = 1;
+  FrameWith({platform::KeyZ});
+  ASSERT_EQ(game->scene, SceneOption);
+  EXPECT_EQ(Game::optionCursor, 5) << "the cursor is still on Return";
+  while (game->fadeCount != 0) FrameWith({platform::KeyZ});
+  FrameWith({platform::KeyZ});
+  EXPECT_EQ(game->scene, SceneOption) << "later visits: nothing until Z is released";
+  FrameWith({});
+  FrameWith({platform::KeyZ});
+  EXPECT_EQ(game->scene, SceneTitle);
+}
+
+TEST_F(OptionScene, ReturnWithoutTouchingScreenReloadsNothing) {
+  Enter();
+  const platform::Surface* titleSheet = chdraw->sheets[0].surface.get();
+  const int32_t modeCalls = window.screen->setModeCalls;
+  Choose(5);
+  EXPECT_EQ(game->scene, SceneTitle);
+  EXPECT_EQ(game->fadeCount, 14) << "the press frame and the release frame faded";
+  EXPECT_EQ(window.screen->setModeCalls, modeCalls);
+  EXPECT_EQ(chdraw->sheets[0].surface.get(), titleSheet);
+}
+
+TEST_F(OptionScene, SteppingScreenRoundStillRecreatesTheDisplayWithTheSameSheets) {
+  Enter();
+  game->desktop16 = 1;
+  Game::optionCursor = 1;
+  for (int i = 0; i < 3; ++i) Press(platform::KeyZ);  // 0 -> 1 -> 2 -> 0
+  ASSERT_EQ(game->settings.screenMode, 0);
+  const platform::Surface* titleSheet = chdraw->sheets[0].surface.get();
+  const int32_t modeCalls = window.screen->setModeCalls;
+  Choose(5);
+  EXPECT_EQ(window.screen->setModeCalls, modeCalls + 1);
+  EXPECT_NE(chdraw->sheets[0].surface.get(), titleSheet) << "every sheet was loaded again";
+  EXPECT_EQ(chdraw->sheetCount, 28);
+  EXPECT_EQ(chdraw->sheets[27].cellWidth, 4);
+  EXPECT_EQ(chdraw->sheets[25].cellCount, 8);
+  EXPECT_TRUE(chdraw->fullScreen);
+  EXPECT_TRUE(chdraw->doubled);
+}
+
+TEST_F(OptionScene, TheThreeScreenModesOnReturn) {
+  struct Case {
+    int32_t mode;
+    bool fullScreen, doubled;
+  } cases[] = {{1, true, false}, {2, false, false}, {0, true, true}};
+  game->desktop16 = 1;
+  for (const Case& c : cases) {
+    game->scene = SceneOption;
+    game->fadeCount = 0;
+    game->screenChanged = 1;
+    game->settings.screenMode = c.mode;
+    Game::optionCursor = 5;
+    Game::confirmLock = 0;
+    Press(platform::KeyZ);
+    ASSERT_EQ(game->scene, SceneTitle);
+    EXPECT_EQ(chdraw->fullScreen, c.fullScreen) << c.mode;
+    EXPECT_EQ(window.screen->fullScreen, c.fullScreen) << c.mode;
+    EXPECT_EQ(chdraw->doubled, c.doubled) << c.mode;
+    EXPECT_EQ(chdraw->sheetCount, 28) << c.mode;
+    // The presented frame lands where the mode says.
+    const platform::Rect& last = window.screen->presented.back().destination;
+    if (!c.fullScreen) {
+      EXPECT_EQ(last.Width(), 320) << c.mode;
+    } else if (c.doubled) {
+      EXPECT_EQ(last, (platform::Rect{0, 0, 640, 480})) << c.mode;
+    } else {
+      EXPECT_EQ(last, (platform::Rect{160, 120, 480, 360})) << c.mode;
+    }
+  }
+}
+
+}  // namespace

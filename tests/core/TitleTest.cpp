@@ -1,0 +1,176 @@
+// The title scene: the menu cursor and its lock, the choices, the glows and the cursor pulse.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "actors/Enemy.h"
+#include "common/Random.h"
+#include "common/Trig.h"
+#include "core/Game.h"
+#include "draw/Chdraw.h"
+#include "support/FakeClock.h"
+#include "support/FakeWindow.h"
+
+namespace {
+
+struct Draw {
+  int32_t x, y, slot, cell, mode, level;
+};
+struct Recorder : DrawObserver {
+  void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
+                    int32_t level) override {
+    draws.push_back(Draw{x, y, slot, cell, mode, level});
+  }
+  std::vector<Draw> Slot(int32_t slot) const {
+    std::vector<Draw> out;
+    for (const Draw& d : draws) {
+      if (d.slot == slot) out.push_back(d);
+    }
+    return out;
+  }
+  std::vector<Draw> draws;
+};
+
+class TitleScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FillTrigTables();
+    Random::Seed(3);
+    GameStart start;
+    start.clock = &clock;
+    game = std::make_unique<Game>(&window, start);
+    game->settings.frameWait = 0;
+    Game::titleCursor = 0;
+    Game::titleMoveLock = 0;
+    Game::titleAngle = 0;
+  }
+  void Hold(std::initializer_list<uint8_t> keys) {
+    std::fill(std::begin(window.screen->keys), std::end(window.screen->keys), 0);
+    for (uint8_t k : keys) window.screen->keys[k] = 0x80;
+  }
+  void FrameWith(std::initializer_list<uint8_t> keys) {
+    Hold(keys);
+    game->Frame();
+  }
+  testing_support::FakeWindow window;
+  testing_support::FakeClock clock;
+  std::unique_ptr<Game> game;
+};
+
+TEST_F(TitleScene, CursorMovesOncePerPressAndWrapsBothWays) {
+  using platform::KeyDown;
+  using platform::KeyUp;
+  struct Step {
+    std::initializer_list<uint8_t> keys;
+    int32_t cursor;
+  };
+  const Step steps[] = {{{KeyUp}, 3},   {{KeyUp}, 3},   {{}, 3},      {{KeyDown}, 0},
+                        {{KeyDown}, 0}, {{}, 0},        {{KeyDown}, 1}, {{}, 1},
+                        {{KeyDown}, 2}, {{}, 2},        {{KeyDown}, 3}, {{}, 3},
+                        {{KeyDown}, 0}, {{KeyDown, KeyUp}, 0}, {{}, 0},
+                        {{KeyUp, KeyDown}, 3}};
+  int i = 0;
+  for (const Step& s : steps) {
+    FrameWith(s.keys);
+    EXPECT_EQ(Game::titleCursor, s.cursor) << "step " << i;
+    ++i;
+  }
+}
+
+TEST_F(TitleScene, ButtonOneIsIgnoredWhileTheFadeRunsButTheCursorMoves) {
+  game->fadeCount = 16;
+  Game::titleCursor = 1;
+  for (int i = 0; i < 16; ++i) {
+    FrameWith({platform::KeyZ, static_cast<uint8_t>(i % 2 ? platform::KeyDown : 0)});
+    ASSERT_EQ(game->scene, SceneTitle) << "fade frame " << i;
+  }
+  EXPECT_EQ(game->fadeCount, 0);
+  EXPECT_EQ(Game::titleCursor, 1) << "eight presses of Down from row 1 wrap round to it";
+  FrameWith({platform::KeyZ});
+  EXPECT_EQ(game->scene, SceneOption) << "row 1 chosen once the fade is over";
+  EXPECT_EQ(game->fadeCount, 16 - 1) << "the option scene's fade has begun with this frame";
+  EXPECT_EQ(game->screenChanged, 0);
+}
+
+TEST_F(TitleScene, CreditDoesNothingAndQuitEndsTheGame) {
+  Game::titleCursor = 2;
+  FrameWith({platform::KeyZ});
+  EXPECT_EQ(game->scene, SceneTitle);
+  EXPECT_EQ(Game::titleCursor, 2);
+  Game::titleCursor = 3;
+  FrameWith({platform::KeyZ});
+  EXPECT_EQ(game->scene, SceneQuit);
+}
+
+TEST_F(TitleScene, StartResetsAndStartsANewGameFromScoreZero) {
+  game->score = 4321;  // left over from an earlier game
+  game->enemies->records[3].active = 1;
+  game->frameCount = 40;
+  FrameWith({platform::KeyZ});
+  EXPECT_EQ(game->scene, ScenePlay);
+  EXPECT_EQ(game->score, 0);
+  EXPECT_EQ(game->enemies->records[3].active, 0);
+  EXPECT_EQ(game->frameCount, 1) << "reset in the middle of the frame, then counted";
+}
+
+TEST_F(TitleScene, AJitterLeftOverIsSpentOnTheFirstPlayFrames) {
+  game->frameCount = 1;  // n mod 60 = 1: the swirl starts to jitter
+  FrameWith({});
+  EXPECT_EQ(game->jitterCount, 15);
+  FrameWith({platform::KeyZ});  // Start, jitter 14 after the title's own step
+  ASSERT_EQ(game->scene, ScenePlay);
+  EXPECT_EQ(game->jitterCount, 13) << "the play rule presented this frame with jitter";
+  FrameWith({});
+  EXPECT_EQ(game->jitterCount, 12);
+}
+
+TEST_F(TitleScene, TheCursorFollowsTheSlantedMenuAndPulses) {
+  Recorder rec;
+  chdraw->observer = &rec;
+  std::vector<int32_t> cells;
+  for (int32_t n = 0; n < 55; ++n) {
+    rec.draws.clear();
+    game->frameCount = n;
+    game->Title();
+    const std::vector<Draw> cursor = rec.Slot(1);
+    ASSERT_EQ(cursor.size(), 1u);
+    cells.push_back(cursor[0].cell);
+    EXPECT_EQ(cursor[0].mode, Add);
+  }
+  const int32_t expected[11] = {5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5};
+  for (int32_t n = 0; n < 55; ++n) EXPECT_EQ(cells[n], expected[n / 5]) << "n " << n;
+  for (int32_t row = 0; row < 4; ++row) {
+    Game::titleCursor = row;
+    rec.draws.clear();
+    game->Title();
+    const Draw d = rec.Slot(1)[0];
+    EXPECT_EQ(d.x, 196 + 8 * row);
+    EXPECT_EQ(d.y, 98 + 38 * row);
+  }
+  chdraw->observer = nullptr;
+}
+
+TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
+  Recorder rec;
+  chdraw->observer = &rec;
+  game->frameCount = 0;
+  game->Title();
+  const std::vector<Draw> glows = rec.Slot(18);
+  ASSERT_EQ(glows.size(), 3u);
+  // n = 0: step 6 degrees, rx = ry = 60, level 254.
+  EXPECT_FLOAT_EQ(Game::titleAngle, 6.0f);
+  const int32_t angles[3] = {6, 126, 246};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(glows[k].cell, k);
+    EXPECT_EQ(glows[k].level, 254);
+    EXPECT_EQ(glows[k].x, static_cast<int32_t>(CosTable[angles[k]] * 60.0f + 128));
+    EXPECT_EQ(glows[k].y, static_cast<int32_t>(SinTable[angles[k]] * 60.0f + 88));
+  }
+  rec.draws.clear();
+  game->frameCount = 127;
+  game->Title();
+  EXPECT_EQ(rec.Slot(18)[0].level, 0) << "the glow fades out at n = 127";
+  chdraw->observer = nullptr;
+}
+
+}  // namespace
