@@ -102,7 +102,7 @@ Image PaintCapsule(const Sources& s) {
   const Font& font = s.GetFont("small");
   const Glyph* pg = font.Find('P');
   Image im(96, 16);
-  const Rgb rim = C(104, 16, 8), edge = C(176, 48, 16), face = C(232, 72, 24),
+  const Rgb rim = C(112, 20, 8), edge = C(200, 80, 24), face = C(232, 72, 24),
             light = C(255, 152, 80), letter = C(255, 248, 200);
   for (int f = 0; f < 6; ++f) {
     const float th = f * (Pi / 2) / 5;
@@ -125,17 +125,19 @@ Image PaintCapsule(const Sources& s) {
         Rgb c = edge;
         if (front.At(x, y) >= 0.5f && cs > 0.15f) {
           c = face;
-          // A darker ring round the face, a highlight at its top.
+          // The P, squeezed with the face, on a face with a dark ring and a lit top.
           const float u = (x + 0.5f - cx - depth * sn) / (a * cs), v = (y + 0.5f - cy) / b;
           const float r = std::sqrt(u * u + v * v);
-          if (r > 0.78f)
-            c = rim;
-          else if (v < -0.35f && u < 0.2f)
-            c = light;
-          // The P, squeezed with the face.
-          const float gx = u * 3.4f + 2.5f, gy = v * 4.6f + 3.5f;
+          const float gx = (x + 0.5f - cx - depth * sn) / cs + 2.5f, gy = y + 0.5f - cy + 3.5f;
           const int ix = static_cast<int>(std::floor(gx)), iy = static_cast<int>(std::floor(gy));
-          if (cs > 0.35f && ix >= 0 && ix < 5 && iy >= 0 && iy < 7 && pg->On(ix, iy)) c = letter;
+          const bool ink = cs > 0.35f && ix >= 0 && ix < 5 && iy >= 0 && iy < 7 && pg->On(ix, iy);
+          if (r > 0.8f) {
+            c = rim;
+          } else if (ink) {
+            c = letter;
+          } else if (v < -0.45f) {
+            c = light;
+          }
         } else if (x + 0.5f < cx + depth * sn - a * cs + 0.6f) {
           c = rim;
         }
@@ -254,8 +256,9 @@ Image PaintBomb(const Sources&) {
         for (int x = 0; x < 48; ++x) {
           const float dx = x + 0.5f - 24, dy = y + 0.5f - 24;
           const float d = std::sqrt(dx * dx + dy * dy);
-          const float n = Fbm(dx * 0.14f + f * 0.35f, dy * 0.14f - f * 0.2f, seed, 4);
-          const float edge = radius * (0.75f + 0.5f * n);
+          const float grain = row == 0 ? 0.14f : 0.2f;
+          const float n = Fbm(dx * grain + f * 0.35f, dy * grain - f * 0.2f, seed, 4);
+          const float edge = radius * (row == 0 ? 0.75f + 0.5f * n : 0.55f + 0.9f * n);
           if (d >= 23.5f) continue;
           const float fade = Clamp01((23.5f - d) / 3.0f);
           float body = Clamp01((edge - d) / 4.0f) * fade;
@@ -265,16 +268,16 @@ Image PaintBomb(const Sources&) {
           body *= Clamp01(lumps);
           const float core = Clamp01(1 - d / (radius * 0.8f)) * heat;
           const Rgb hot = row == 0 ? C(255, 248, 200) : C(224, 240, 255);
-          const Rgb fire = row == 0 ? C(255, 152, 32) : C(255, 120, 64);
+          const Rgb fire = row == 0 ? C(255, 152, 32) : C(255, 96, 40);
           const Rgb smoke = row == 0 ? C(96, 60, 44) : C(72, 64, 88);
           Rgb c = Mix(smoke, fire, Smoothstep(0.15f, 0.7f, heat));
           c = Mix(c, hot, core * core);
-          const float level = body * (0.35f + 0.65f * heat) * (1.0f - 0.5f * t * t);
+          const float level = body * (0.45f + 0.55f * heat) * (1.0f - 0.5f * t * t);
           im.Add(x0 + x, y0 + y, c * level);
         }
       // The flash: a white-hot burst with rays in the first frames.
-      if (f < 3) {
-        const float k = 1 - f / 3.0f;
+      if (f < 3 - row) {
+        const float k = 1 - f / (3.0f - row);
         AddGlow(&im, x0 + 24, y0 + 24, 14 + 6 * f, C(255, 255, 230) * k, 2.2f);
         for (int y = 0; y < 48; ++y)
           for (int x = 0; x < 48; ++x) {
@@ -287,13 +290,13 @@ Image PaintBomb(const Sources&) {
           }
       }
       // The second row throws a shock ring.
-      if (row == 1 && f >= 1 && f <= 7) {
-        const float rr = 6 + f * 2.6f, k = 1 - f / 8.0f;
+      if (row == 1 && f >= 1 && f <= 6) {
+        const float rr = 8 + f * 2.5f, k = 1 - f / 7.0f;
         for (int y = 0; y < 48; ++y)
           for (int x = 0; x < 48; ++x) {
             const float d = std::hypot(x + 0.5f - 24, y + 0.5f - 24);
             const float w = std::exp(-(d - rr) * (d - rr) / 2.0f) * Clamp01((23.5f - d) / 2);
-            im.Add(x0 + x, y0 + y, C(160, 200, 255) * (w * k * 0.8f));
+            im.Add(x0 + x, y0 + y, C(160, 200, 255) * (w * k * 0.45f));
           }
       }
     }

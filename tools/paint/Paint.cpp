@@ -99,7 +99,9 @@ int ContactSheet(const char* out, const Sources& src) {
     }
     p.x = penX;
     p.y = penY;
-    penX += std::max(p.w, 6 * static_cast<int>(std::strlen(sh.name)) + 60) + margin;
+    // Room for the label "NAME WxH / CWxCH" as well.
+    const int labelWidth = 6 * (static_cast<int>(std::strlen(sh.name)) + 20);
+    penX += std::max(p.w, labelWidth) + margin;
     shelf = std::max(shelf, p.h);
     placed.push_back(std::move(p));
   }
