@@ -1,9 +1,144 @@
-// STUB: no stage data is read yet.
+// The stage runner: reads the stage data one frame at a time and hands each event to the ship,
+// the enemy set, the text lines, the background or the game's end countdown.
 #include "stage/Stage.h"
 
-void Stage::Load(int32_t) {
-  data.clear();
+#include <cstring>
+#include <string>
+
+#include "actors/Enemy.h"
+#include "actors/Player.h"
+#include "platform/Resources.h"
+#include "stage/Back.h"
+#include "stage/Telop.h"
+
+namespace {
+
+constexpr int32_t EndCountdownFrames = 300;
+constexpr size_t TextBufferSize = 256;
+
+// Operand words of each event; -1 for the codes that are one-byte events without effect.
+int32_t OperandWords(uint8_t code) {
+  switch (code) {
+    case Stage::PlayerPlace:
+    case Stage::EnemySpawn:
+    case Stage::ShowText:
+      return 4;
+    case Stage::PlayerMove:
+      return 2;
+    case Stage::PlayerControl:
+    case Stage::BackgroundReset:
+    case Stage::StageEnd:
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+// The ship may be moved without limit; a coordinate that runs out of range wraps instead of
+// overflowing.
+int32_t WrappingAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+}  // namespace
+
+void Stage::Load(int32_t stageNumber) {
+  std::vector<uint8_t>().swap(data);
   cursor = 0;
   remaining = 0;
+  if (stageNumber < 0 || stageNumber == INT32_MAX) return;
+  const std::string name = "STAGE" + std::to_string(stageNumber + 1);
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  if (!platform::FindResource(name.c_str(), "DAT", &bytes, &size)) return;
+  if (size == 0 || size > static_cast<size_t>(INT32_MAX)) return;
+  // A buffer of exactly the resource's size.
+  std::vector<uint8_t>(bytes, bytes + size).swap(data);
+  remaining = static_cast<int32_t>(size);
 }
-void Stage::Run() {}
+
+void Stage::Run() {
+  if (remaining <= 0 || cursor >= data.size()) return;
+  // Never read past the unread count nor past the buffer, whichever comes first.
+  size_t left = data.size() - cursor;
+  if (static_cast<size_t>(remaining) < left) left = static_cast<size_t>(remaining);
+  const uint8_t* const end = data.data() + cursor + left;
+  const uint8_t* p = data.data() + cursor;
+  auto consume = [&](const uint8_t* to) {
+    cursor += static_cast<size_t>(to - p);
+    remaining -= static_cast<int32_t>(to - p);
+    p = to;
+  };
+
+  while (p < end) {
+    const uint8_t code = *p;
+    const uint8_t* q = p + 1;
+    if (code == EndFrame) {
+      consume(q);
+      return;
+    }
+    const int32_t words = OperandWords(code);
+    if (words < 0) {
+      consume(q);
+      continue;
+    }
+    // An event cut short by the end of the data ends the script without running.
+    if (end - q < 2 * words) break;
+    int32_t w[4] = {};
+    for (int32_t i = 0; i < words; ++i) {
+      const uint16_t word = static_cast<uint16_t>(q[0] | (q[1] << 8));
+      w[i] = static_cast<int16_t>(word);
+      q += 2;
+    }
+    char text[TextBufferSize];
+    if (code == ShowText) {
+      const void* zero = std::memchr(q, 0, static_cast<size_t>(end - q));
+      if (!zero) break;
+      const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(zero) - q);
+      // A text longer than the buffer is cut; the cursor still moves past all of it.
+      const size_t kept = length < TextBufferSize - 1 ? length : TextBufferSize - 1;
+      std::memcpy(text, q, kept);
+      text[kept] = 0;
+      q += length + 1;
+    }
+    consume(q);
+
+    switch (code) {
+      case PlayerPlace:
+        if (player) player->Place(w[0], w[1], true);
+        break;
+      case PlayerMove:
+        if (player) {
+          player->trailX[0] = WrappingAdd(player->trailX[0], w[0]);
+          player->trailY[0] = WrappingAdd(player->trailY[0], w[1]);
+          for (int32_t i = Player::TrailLength - 1; i >= 1; --i) {
+            player->trailX[i] = player->trailX[i - 1];
+            player->trailY[i] = player->trailY[i - 1];
+          }
+        }
+        break;
+      case PlayerControl:
+        if (player) player->controllable = w[0] != 0 ? 1 : 0;
+        break;
+      case EnemySpawn:
+        if (enemies) {
+          enemies->Spawn(static_cast<float>(w[0]), static_cast<float>(w[1]), w[2], w[3] != 0);
+        }
+        break;
+      case ShowText:
+        if (telops) telops->Spawn(w[0], w[1], w[2], text, w[3]);
+        break;
+      case BackgroundReset:
+        if (background) background->Reset(w[0]);
+        break;
+      case StageEnd:
+        if (endCountdown) *endCountdown = EndCountdownFrames;
+        break;
+      default:
+        break;
+    }
+  }
+  // The data is used up, or its last event was cut short.
+  consume(end);
+  remaining = 0;
+}

@@ -12,8 +12,19 @@ class Telop;
 
 class Stage {
  public:
-  // Stage 0 is "STAGE1". A missing resource leaves the runner empty.
+  // Event codes of the stage data; any other code is a one-byte event without effect.
+  static constexpr uint8_t EndFrame = 0x00;
+  static constexpr uint8_t PlayerPlace = 0x10;
+  static constexpr uint8_t PlayerMove = 0x11;
+  static constexpr uint8_t PlayerControl = 0x12;
+  static constexpr uint8_t EnemySpawn = 0x20;
+  static constexpr uint8_t ShowText = 0x60;
+  static constexpr uint8_t BackgroundReset = 0x80;
+  static constexpr uint8_t StageEnd = 0x90;
+
+  // Stage 0 is "STAGE1", stage n "STAGE<n+1>". A missing resource leaves the runner empty.
   void Load(int32_t stageNumber);
+  // Runs the events of one frame, up to and including its EndFrame code.
   void Run();
 
   std::vector<uint8_t> data;
