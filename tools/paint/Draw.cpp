@@ -59,7 +59,11 @@ void AddLettering(Image* im, const Mask& m, int x, int y, Rgb top, Rgb bottom, f
     Mask big(m.Width() + 2 * pad, m.Height() + 2 * pad);
     for (int j = 0; j < m.Height(); ++j)
       for (int i = 0; i < m.Width(); ++i) big.Set(i + pad, j + pad, m.At(i, j));
-    im->AddMask(big.Blurred(glowSigma), x - pad, y - pad, glow, glowWeight);
+    // Only outside the ink, so the fill keeps its own colours.
+    Mask halo = big.Blurred(glowSigma);
+    for (int j = 0; j < halo.Height(); ++j)
+      for (int i = 0; i < halo.Width(); ++i) halo.Set(i, j, halo.At(i, j) * (1 - big.At(i, j)));
+    im->AddMask(halo, x - pad, y - pad, glow, glowWeight);
   }
   for (int j = 0; j < m.Height(); ++j) {
     const Rgb c = Mix(top, bottom, Clamp01((j + 0.5f - y0) / (y1 - y0)));

@@ -32,6 +32,8 @@ void Stars(Image* im, int count, uint64_t seed, float bright) {
     const int y = static_cast<int>(rng.Uniform() * im->Height());
     const float v = std::pow(rng.Uniform(), 3.0f);
     const float hue = rng.Uniform();
+    // The logo's band stays clear, so no star shines through the lettering.
+    if (y >= 14 && y < 76 && x >= 20 && x < 300) continue;
     Rgb c = hue < 0.3f ? C(200, 216, 255) : (hue < 0.5f ? C(255, 232, 200) : C(232, 236, 255));
     c = c * (bright * (0.12f + 0.88f * v));
     im->Add(x, y, c);
@@ -126,8 +128,9 @@ Image TitleWords(const Sources& s) {
   Image fill(logo.Width(), logo.Height());
   for (int y = 0; y < logo.Height(); ++y) {
     const float t = (y + 0.5f) / h;
+    // Sky above the horizon, sunset below it.
     Rgb c = t < 0.52f ? Mix(p.Get("logo_top"), p.Get("logo_bottom"), t / 0.52f)
-                      : Mix(C(255, 200, 120), C(255, 112, 48), (t - 0.52f) / 0.48f);
+                      : Mix(p.Get("logo_low"), p.Get("logo_base"), (t - 0.52f) / 0.48f);
     if (std::fabs(t - 0.52f) < 0.035f) c = C(255, 255, 255);
     for (int x = 0; x < logo.Width(); ++x) fill.Set(x, y, c * logo.At(x, y));
   }
