@@ -118,6 +118,16 @@ Box InkBox(const Sheet& s, int x0, int y0, int x1, int y1, int threshold) {
 }
 
 TEST(ArtTest, EverySheetIsEmbeddedAtItsTableSize) {
+  // Exactly the 28 bitmaps of the table, nothing more.
+  size_t count = 0;
+  const platform::EmbeddedResource* all = platform::EmbeddedResources(&count);
+  std::set<std::string> bitmaps;
+  for (size_t i = 0; i < count; ++i)
+    if (std::string(all[i].type) == "BITMAP") bitmaps.insert(all[i].name);
+  std::set<std::string> names;
+  for (const Row& r : Table) names.insert(r.name);
+  EXPECT_EQ(bitmaps, names);
+
   for (const Row& r : Table) {
     SCOPED_TRACE(r.name);
     const Sheet s = Load(r.name);
