@@ -1,0 +1,140 @@
+// No allocation after start-up: a busy stretch of play frames (every weapon, every enemy type
+// firing, kills, capsules, explosions, hits) runs with the global allocator counted.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "actors/Bomb.h"
+#include "actors/Enemy.h"
+#include "actors/Eshot.h"
+#include "actors/Item.h"
+#include "actors/Player.h"
+#include "actors/Pshot.h"
+#include "common/Random.h"
+#include "common/Trig.h"
+#include "core/Game.h"
+#include "support/FakeWindow.h"
+
+namespace {
+// Only the test's own thread counts, and only while `counting` is set.
+thread_local bool counting = false;
+thread_local long allocations = 0;
+
+void* Allocate(std::size_t size) {
+  if (counting) ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+// Kept out of line so that the compiler does not pair a new-expression with free().
+__attribute__((noinline)) void Release(void* p) noexcept {
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = Allocate(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  if (void* p = Allocate(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+  Release(p);
+}
+void operator delete[](void* p) noexcept {
+  Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  Release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  Release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  Release(p);
+}
+
+namespace {
+
+TEST(Allocation, NoneInABusyStretchOfPlay) {
+  FillTrigTables();
+  Random::Seed(7);
+  testing_support::FakeWindow window;
+  auto game = std::make_unique<Game>(&window);
+  game->scene = ScenePlay;
+  Player& ship = *game->player;
+  ship.Place(60, 120, true);
+  ship.controllable = 1;
+  ship.powerStock[PowerOption] = 0;
+  ship.powerStock[PowerHoming] = 0;
+
+  uint8_t* keys = window.screen->keys;
+  int32_t mostEnemyShots = 0;
+  int32_t kills = 0;
+  int32_t hits = 0;
+  long allocationsSeen = 0;
+  for (int32_t frame = 0; frame < 3000; ++frame) {
+    // Every 500 frames another main weapon: triple shot, wave, narrow and wide laser.
+    const int32_t stretch = (frame / 500) % 4;
+    ship.powerStock[PowerWave] = stretch == 1 ? 0 : 1;
+    ship.powerStock[PowerLaser] = stretch == 2 ? 1 : stretch == 3 ? 0 : 2;
+    if (frame % 100 == 0) Player::formation += 1;
+    if (ship.hp < 3) ship.hp = 10;
+    if (frame % 8 == 0) {
+      const int32_t type = (frame / 8) % 6;
+      game->enemies->Spawn(320, static_cast<float>(40 + 30 * type), type, frame % 16 == 0);
+    }
+    for (int32_t i = 0; i < 256; ++i) keys[i] = 0;
+    keys[platform::KeyZ] = 0x80;
+    keys[(frame / 40) % 2 ? platform::KeyUp : platform::KeyDown] = 0x80;
+    if (frame % 50 == 0) keys[platform::KeyC] = 0x80;
+
+    const int32_t scoreBefore = game->score;
+    const int32_t hpBefore = ship.hp;
+    int32_t enemiesBefore = 0;
+    for (const EnemyRecord& e : game->enemies->records) enemiesBefore += e.active;
+
+    counting = true;
+    game->Play();
+    counting = false;
+    allocationsSeen += allocations;
+    allocations = 0;
+
+    int32_t enemyShots = 0;
+    for (const EnemyShotRecord& s : game->enemyShots->records) enemyShots += s.active;
+    if (enemyShots > mostEnemyShots) mostEnemyShots = enemyShots;
+    if (ship.hp < hpBefore) ++hits;
+    int32_t enemiesAfter = 0;
+    for (const EnemyRecord& e : game->enemies->records) enemiesAfter += e.active;
+    if (enemiesAfter < enemiesBefore && game->score > scoreBefore + 100) ++kills;
+  }
+  EXPECT_EQ(allocationsSeen, 0);
+
+  // The stretch must really have been busy for the count to mean something.
+  EXPECT_GT(mostEnemyShots, 100);
+  EXPECT_GT(kills, 50);
+  EXPECT_GT(hits, 5);
+  EXPECT_GT(game->score, 10000);
+}
+
+TEST(Allocation, TheCounterSeesAnAllocation) {
+  counting = true;
+  auto p = std::make_unique<int>(3);
+  counting = false;
+  EXPECT_EQ(allocations, 1);
+  allocations = 0;
+}
+
+}  // namespace
