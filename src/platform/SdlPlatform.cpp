@@ -23,7 +23,12 @@ class SdlWindow;
 class SdlDisplay : public Display {
  public:
   SdlDisplay(SdlWindow* owner, SDL_Window* window, SDL_Renderer* renderer, uint32_t greenMask)
-      : owner_(owner), window_(window), renderer_(renderer), greenMask_(greenMask) {}
+      : owner_(owner), window_(window), renderer_(renderer), greenMask_(greenMask) {
+    // Under the dummy driver nothing can be seen: scaling every frame into its invisible window
+    // would cost most of a headless run, so the picture only goes to a pending capture.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    invisible_ = driver && std::strcmp(driver, "dummy") == 0;
+  }
   ~SdlDisplay() override {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -52,6 +57,7 @@ class SdlDisplay : public Display {
   int32_t textureHeight_ = 0;
   uint32_t greenMask_;
   bool fullScreen_ = false;
+  bool invisible_ = false;
 };
 
 class SdlKeyboard : public KeyboardDevice {
@@ -289,6 +295,10 @@ bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, const Rect&
   if (w <= 0 || h <= 0 || sourceRect.left < 0 || sourceRect.top < 0 ||
       sourceRect.right > source.Width() || sourceRect.bottom > source.Height()) {
     return false;
+  }
+  if (invisible_) {
+    owner_->OnPresented(source, sourceRect);
+    return true;
   }
   if (!texture_ || w > textureWidth_ || h > textureHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);

@@ -1,0 +1,21 @@
+# Bad values get a message on stderr and exit code 2; --help exits 0.
+source "$(dirname "$0")/lib.sh"
+"$GAME" --help | grep -q -- "--screenshot" || fail "--help does not list the options"
+for args in "--frames x" "--window=0" "--pixel-format 888" "--bogus" "--seed" \
+            "--input does-not-exist.txt"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$GAME" --headless $args 2> err.txt
+  rc=$?
+  set -e
+  [ "$rc" -eq 2 ] || fail "$args exited $rc, not 2"
+  [ -s err.txt ] || fail "$args printed no message"
+done
+printf '0 Q\n' > bad.txt
+set +e
+"$GAME" --headless --input bad.txt 2> err.txt
+rc=$?
+set -e
+[ "$rc" -eq 2 ] || fail "a bad input script exited $rc"
+grep -q "line 1" err.txt || fail "the message does not name the line"
+echo ok
