@@ -1,0 +1,266 @@
+// The busiest frame the pools allow: all 300 enemy-shot slots in use as homing trail shots (24
+// additive sprites each), 30 enemies and 20 explosions, effects on. Times a whole play frame
+// (updates, collisions, drawing, presentation through SDL's dummy video driver) and its halves,
+// against a memcpy of the bytes the shot sprites cover; the goal is at most 1 ms per frame. The
+// global allocator is counted while the frames run: the count must stay 0.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "actors/Bomb.h"
+#include "actors/Enemy.h"
+#include "actors/Eshot.h"
+#include "actors/Item.h"
+#include "actors/Player.h"
+#include "actors/Pshot.h"
+#include "common/Random.h"
+#include "common/Trig.h"
+#include "core/Game.h"
+#include "draw/Chdraw.h"
+#include "platform/SdlPlatform.h"
+#include "stage/Back.h"
+#include "stage/Stage.h"
+#include "stage/Telop.h"
+
+namespace {
+bool counting = false;
+long allocations = 0;
+
+void* Allocate(std::size_t size) {
+  if (counting) ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+__attribute__((noinline)) void Release(void* p) noexcept {
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = Allocate(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  if (void* p = Allocate(size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  Release(p);
+}
+void operator delete[](void* p) noexcept {
+  Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  Release(p);
+}
+
+namespace {
+
+constexpr int32_t TrailShots = Eshot::Capacity;
+constexpr int32_t TrailPoints = 24;
+constexpr int32_t HshotBytes = 16 * 16 * 2;
+
+// The game with the storm set up, and a copy of every pool to put back before each frame, so that
+// every timed frame is the same frame.
+struct Storm {
+  Storm() {
+    FillTrigTables();
+    Random::Seed(1);
+    platform::SdlOptions options;
+    options.headless = true;
+    host = platform::SdlHost::Start(options);
+    game = std::make_unique<Game>(host->GetWindow());
+    game->settings.frameWait = 0;
+    game->settings.effectsOn = 1;
+    game->scene = ScenePlay;
+
+    // The ship in the lower-left corner, out of the shots' reach for the frame.
+    game->player->Place(16, 228, true);
+    game->player->invulnerable = 0;
+
+    for (int32_t i = 0; i < Enemy::Capacity; ++i) {
+      game->enemies->Spawn(static_cast<float>(190 + 20 * (i % 6)),
+                           static_cast<float>(30 + 36 * (i / 6)), i % 6, true);
+    }
+    // A 20 x 15 grid of heads, each trail running 23 pixels to the right of its head.
+    for (int32_t i = 0; i < TrailShots; ++i) {
+      const float x = static_cast<float>(60 + 12 * (i % 20));
+      const float y = static_cast<float>(24 + 14 * (i / 20));
+      game->enemyShots->Spawn(x, y, 10, (i % 2) ? 10.0f : -10.0f, 9, 1, 1);
+      EnemyShotRecord& s = game->enemyShots->records[i];
+      for (int32_t p = 0; p < TrailPoints; ++p) s.trailX[p] = x + p;
+    }
+    for (int32_t i = 0; i < Bomb::Capacity; ++i) {
+      game->bombs->Spawn(40 + 14 * i, 60 + 6 * i, 0);
+      game->bombs->records[i].age = i % 20;
+    }
+    Save();
+  }
+
+  void Save() {
+    player = *game->player;
+    std::memcpy(enemies, game->enemies->records, sizeof enemies);
+    std::memcpy(enemyShots, game->enemyShots->records, sizeof enemyShots);
+    std::memcpy(playerShots, game->playerShots->records, sizeof playerShots);
+    std::memcpy(bombs, game->bombs->records, sizeof bombs);
+    std::memcpy(items, game->items->records, sizeof items);
+    score = game->score;
+  }
+
+  void Restore() {
+    *game->player = player;
+    std::memcpy(game->enemies->records, enemies, sizeof enemies);
+    std::memcpy(game->enemyShots->records, enemyShots, sizeof enemyShots);
+    std::memcpy(game->playerShots->records, playerShots, sizeof playerShots);
+    std::memcpy(game->bombs->records, bombs, sizeof bombs);
+    std::memcpy(game->items->records, items, sizeof items);
+    game->score = score;
+    game->jitterCount = 0;
+    game->endCountdown = 0;
+  }
+
+  void Updates() {
+    game->stage->Run();
+    game->player->Update();
+    game->playerShots->Update();
+    game->enemies->Update();
+    game->enemyShots->Update();
+    game->bombs->Update();
+    game->items->Update();
+    game->telops->Update();
+    game->background->Scroll();
+    game->HitPlayer();
+    game->HitEnemies();
+  }
+
+  void Draws() {
+    game->background->Draw();
+    game->playerShots->Draw();
+    game->player->Draw();
+    game->enemies->Draw();
+    game->items->Draw();
+    game->enemyShots->Draw();
+    game->bombs->Draw();
+    game->telops->Draw();
+    chdraw->Present();
+  }
+
+  int32_t ActiveTrailShots() const {
+    int32_t n = 0;
+    for (const EnemyShotRecord& s : game->enemyShots->records) n += s.active && s.trail == 1;
+    return n;
+  }
+
+  std::unique_ptr<platform::SdlHost> host;
+  std::unique_ptr<Game> game;
+  Player player;
+  EnemyRecord enemies[Enemy::Capacity];
+  EnemyShotRecord enemyShots[Eshot::Capacity];
+  PlayerShotRecord playerShots[Pshot::Capacity];
+  BombRecord bombs[Bomb::Capacity];
+  ItemRecord items[Item::Capacity];
+  int32_t score = 0;
+};
+
+Storm& TheStorm() {
+  static Storm storm;
+  return storm;
+}
+
+// Runs `frame` once per iteration on the restored storm, timing only the frame itself.
+template <typename Frame>
+void RunFrames(benchmark::State& state, Frame frame) {
+  Storm& storm = TheStorm();
+  long counted = 0;
+  int32_t leastShots = TrailShots;
+  for (auto _ : state) {
+    state.PauseTiming();
+    storm.Restore();
+    state.ResumeTiming();
+    counting = true;
+    frame(storm);
+    counting = false;
+    counted += allocations;
+    allocations = 0;
+    state.PauseTiming();
+    const int32_t shots = storm.ActiveTrailShots();
+    if (shots < leastShots) leastShots = shots;
+    state.ResumeTiming();
+  }
+  state.counters["allocations"] = static_cast<double>(counted);
+  state.counters["trail_shots"] = leastShots;
+}
+
+void BenchFrame(benchmark::State& state) {
+  RunFrames(state, [](Storm& s) { s.game->Frame(); });
+}
+
+void BenchUpdatesAndCollisions(benchmark::State& state) {
+  RunFrames(state, [](Storm& s) { s.Updates(); });
+}
+
+void BenchDrawAndPresent(benchmark::State& state) {
+  RunFrames(state, [](Storm& s) { s.Draws(); });
+}
+
+// The baseline: copying as many bytes as the 7200 trail sprites cover.
+void BenchMemcpyOfTheSpriteBytes(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(TrailShots) * TrailPoints * HshotBytes;
+  std::vector<uint8_t> from(bytes, 1);
+  std::vector<uint8_t> to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+class BudgetReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      microseconds[run.run_name.function_name] =
+          run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
+    }
+  }
+  std::map<std::string, double> microseconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("storm/frame", BenchFrame)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("storm/updates_and_collisions", BenchUpdatesAndCollisions)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("storm/draw_and_present", BenchDrawAndPresent)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("baseline/memcpy_of_the_sprite_bytes", BenchMemcpyOfTheSpriteBytes)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  BudgetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  const double baseline = reporter.microseconds["baseline/memcpy_of_the_sprite_bytes"];
+  std::printf("\n%-32s %10s %12s %12s\n", "", "us/frame", "of 1 ms", "x memcpy");
+  for (const char* name :
+       {"storm/frame", "storm/updates_and_collisions", "storm/draw_and_present"}) {
+    auto it = reporter.microseconds.find(name);
+    if (it == reporter.microseconds.end()) continue;
+    std::printf("%-32s %10.1f %11.0f%% %12.2f\n", name, it->second, it->second / 10.0,
+                baseline > 0 ? it->second / baseline : 0.0);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
