@@ -69,12 +69,13 @@ TEST_F(EshotTest, HomingShotsStepASixteenthAndSteerByFour) {
 }
 
 TEST_F(EshotTest, HomingLengthSumsTruncatedSquares) {
-  // dx = -10.5: its square 110.25 counts as 110, so the pull is a little above 4.
+  // dx = dy = -10.75: each square 115.5625 counts as 115, so the length is the root of 230, not
+  // of 231.125.
   PlaceShip(0, 0);
-  shots().Spawn(10.5f, 0, 0, 0, 9, 1, 1);
+  shots().Spawn(10.75f, 10.75f, 0, 0, 9, 1, 1);
   shots().Update();
-  EXPECT_FLOAT_EQ(shot(0).vx, -42.0f / std::sqrt(110.0f));
-  EXPECT_NE(shot(0).vx, -4.0f);
+  EXPECT_FLOAT_EQ(shot(0).vx, -43.0f / std::sqrt(230.0f));
+  EXPECT_FLOAT_EQ(shot(0).vy, -43.0f / std::sqrt(230.0f));
 }
 
 TEST_F(EshotTest, HomingShotsSteerOnlyForTheirFirst120Frames) {
