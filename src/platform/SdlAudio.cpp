@@ -97,16 +97,22 @@ class SdlAudioDevice : public AudioDevice {
           SDL_NewAudioStream(source, static_cast<Uint8>(format.channels),
                              static_cast<int>(format.samplesPerSec), AUDIO_F32SYS, 2, Rate);
       if (!stream) return nullptr;
-      const bool ok = SDL_AudioStreamPut(stream, samples, static_cast<int>(whole)) == 0 &&
-                      SDL_AudioStreamFlush(stream) == 0;
-      const int available = ok ? SDL_AudioStreamAvailable(stream) : -1;
-      if (available >= 0) {
-        converted->resize(static_cast<size_t>(available) / sizeof(float));
-        const int got = SDL_AudioStreamGet(stream, converted->data(), available);
-        converted->resize(got > 0 ? static_cast<size_t>(got) / sizeof(float) : 0);
+      // SDL 2.26 loses samples when one put makes much output at once, so the sound goes in
+      // small whole blocks.
+      const uint32_t chunk = std::max<uint32_t>(1, 256 / format.blockAlign) * format.blockAlign;
+      bool ok = true;
+      for (uint32_t done = 0; ok && done < whole; done += chunk) {
+        ok = SDL_AudioStreamPut(stream, samples + done,
+                                static_cast<int>(std::min(chunk, whole - done))) == 0;
+      }
+      ok = ok && SDL_AudioStreamFlush(stream) == 0;
+      float part[1024];
+      int got = 0;
+      while (ok && (got = SDL_AudioStreamGet(stream, part, sizeof part)) > 0) {
+        converted->insert(converted->end(), part, part + got / static_cast<int>(sizeof(float)));
       }
       SDL_FreeAudioStream(stream);
-      if (available < 0) return nullptr;
+      if (!ok || got < 0) return nullptr;
     }
     return std::make_unique<SdlVoice>(mixer_, std::move(converted), format.blockAlign,
                                       format.samplesPerSec);

@@ -1,0 +1,236 @@
+// The SDL audio back end under SDL's dummy driver, mixed by hand: voices converted to the
+// device format, overlapping and limited, the MIDI output's timer once per 10 ms of samples,
+// and the soft failures (no device, no soundfont).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/AudioDevice.h"
+#include "platform/FluidSynth.h"
+#include "platform/MidiOutput.h"
+#include "platform/SdlAudio.h"
+
+namespace {
+
+using platform::SdlAudioHost;
+
+bool HaveSoundFont() {
+  std::FILE* f = std::fopen(platform::FluidSynthesizer::DefaultSoundFont, "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+std::unique_ptr<SdlAudioHost> StartHost(const char* driver, const std::string& soundFont = "") {
+  setenv("SDL_AUDIODRIVER", driver, 1);
+  platform::SdlAudioOptions options;
+  options.headless = true;
+  options.manualMix = true;
+  options.soundFont = soundFont;
+  return SdlAudioHost::Start(options);
+}
+
+// 16-bit mono at 22050 Hz: `n` samples of one value.
+std::vector<uint8_t> Constant(size_t n, int16_t value) {
+  std::vector<uint8_t> b;
+  for (size_t i = 0; i < n; ++i) {
+    b.push_back(static_cast<uint8_t>(value & 0xFF));
+    b.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+  }
+  return b;
+}
+
+platform::WaveFormat Mono16() {
+  platform::WaveFormat f;
+  f.formatTag = platform::WaveFormatPcm;
+  f.channels = 1;
+  f.samplesPerSec = 22050;
+  f.avgBytesPerSec = 44100;
+  f.blockAlign = 2;
+  f.bitsPerSample = 16;
+  return f;
+}
+
+std::vector<float> Mix(SdlAudioHost& host, int32_t frames) {
+  std::vector<float> out(2 * static_cast<size_t>(frames), 7.0f);
+  host.Mix(out.data(), frames);
+  return out;
+}
+
+class SdlAudioTest : public ::testing::Test {
+ protected:
+  void TearDown() override { host.reset(); }
+  std::unique_ptr<SdlAudioHost> host;
+};
+
+TEST_F(SdlAudioTest, VoicesAreConvertedMixedAndEndOnTheirOwn) {
+  host = StartHost("dummy");
+  ASSERT_TRUE(host->HasDevice());
+  std::unique_ptr<platform::AudioDevice> device = platform::OpenAudioDevice();
+  ASSERT_NE(device, nullptr);
+  // 1000 samples at 22050 Hz: about 2000 frames at the device's 44100.
+  const std::vector<uint8_t> samples = Constant(1000, 8192);
+  auto voice = device->CreateVoice(Mono16(), samples.data(), static_cast<uint32_t>(samples.size()));
+  ASSERT_NE(voice, nullptr);
+  auto second = device->DuplicateVoice(*voice);
+  ASSERT_NE(second, nullptr);
+
+  std::vector<float> out = Mix(*host, 256);
+  for (float s : out) ASSERT_EQ(s, 0.0f);  // nothing plays yet: silence, not what was there
+
+  ASSERT_TRUE(voice->SetPosition(0));
+  ASSERT_TRUE(voice->Play());
+  out = Mix(*host, 1000);
+  EXPECT_NEAR(out[2 * 500], 0.25f, 0.01f);
+  EXPECT_EQ(out[2 * 500], out[2 * 500 + 1]);  // mono goes to both sides
+
+  // The duplicate has its own position: started now, it adds on top of the first.
+  ASSERT_TRUE(second->SetPosition(0));
+  ASSERT_TRUE(second->Play());
+  out = Mix(*host, 500);
+  EXPECT_NEAR(out[2 * 250], 0.5f, 0.02f);
+
+  // Rewinding the first voice while it sounds starts it again from the beginning.
+  ASSERT_TRUE(voice->SetPosition(0));
+  out = Mix(*host, 3000);
+  EXPECT_NEAR(out[2 * 1000], 0.5f, 0.02f);   // both sound
+  EXPECT_NEAR(out[2 * 1700], 0.25f, 0.01f);  // the duplicate has ended
+  EXPECT_EQ(out[2 * 2900], 0.0f);            // and then the first
+  // 1000 samples at 22050 Hz last 2000 frames at 44100.
+  int32_t last = 0;
+  for (int32_t i = 0; i < 3000; ++i) {
+    if (out[2 * static_cast<size_t>(i)] > 0.1f) last = i;
+  }
+  EXPECT_NEAR(last, 2000, 16);
+  out = Mix(*host, 100);
+  EXPECT_EQ(out[0], 0.0f);
+}
+
+TEST_F(SdlAudioTest, LoudSumsAreBentBelowFullScale) {
+  host = StartHost("dummy");
+  auto device = platform::OpenAudioDevice();
+  ASSERT_NE(device, nullptr);
+  const std::vector<uint8_t> loud = Constant(4000, 30000);
+  std::vector<std::unique_ptr<platform::SoundVoice>> voices;
+  for (int i = 0; i < 4; ++i) {
+    voices.push_back(
+        device->CreateVoice(Mono16(), loud.data(), static_cast<uint32_t>(loud.size())));
+    ASSERT_NE(voices.back(), nullptr);
+    voices.back()->Play();
+  }
+  const std::vector<float> out = Mix(*host, 2000);
+  const float top = out[2 * 1000];
+  EXPECT_LE(top, 1.0f);
+  EXPECT_GT(top, 0.95f);
+  for (float s : out) ASSERT_LE(std::fabs(s), 1.0f);
+  // One voice alone is only bent a little.
+  voices.resize(1);
+  voices[0]->SetPosition(0);
+  const std::vector<float> single = Mix(*host, 2000);
+  EXPECT_LT(single[2 * 1000], 0.9f);
+  EXPECT_GT(single[2 * 1000], 0.8f);
+}
+
+TEST_F(SdlAudioTest, FormatsTheDeviceCannotPlayAreRefused) {
+  host = StartHost("dummy");
+  auto device = platform::OpenAudioDevice();
+  ASSERT_NE(device, nullptr);
+  const std::vector<uint8_t> bytes = Constant(64, 100);
+  struct Row {
+    const char* name;
+    platform::WaveFormat format;
+    bool plays;
+  } rows[] = {
+      {"16-bit mono", Mono16(), true},
+      {"8-bit stereo", {1, 2, 11025, 22050, 2, 8}, true},
+      {"ADPCM", {2, 1, 22050, 11025, 256, 4}, false},
+      {"24-bit", {1, 1, 22050, 66150, 3, 24}, false},
+      {"no channels", {1, 0, 22050, 0, 0, 16}, false},
+      {"block alignment wrong", {1, 2, 22050, 88200, 2, 16}, false},
+      {"no rate", {1, 1, 0, 0, 2, 16}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(device->CreateVoice(row.format, bytes.data(), 128) != nullptr, row.plays);
+  }
+  // An empty data chunk makes a voice that plays nothing.
+  auto empty = device->CreateVoice(Mono16(), bytes.data(), 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->Play());
+  EXPECT_EQ(Mix(*host, 64)[10], 0.0f);
+}
+
+TEST_F(SdlAudioTest, WithoutADeviceEverythingIsRefusedSoftly) {
+  host = StartHost("no-such-driver");
+  EXPECT_FALSE(host->HasDevice());
+  EXPECT_EQ(platform::OpenAudioDevice(), nullptr);
+  std::vector<float> out = Mix(*host, 64);
+  EXPECT_EQ(out[5], 0.0f);
+}
+
+TEST_F(SdlAudioTest, WithoutASoundFontThereIsNoOutputAndTheMessageGoesToStderr) {
+  host = StartHost("dummy", "no/such/font.sf2");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform::OpenMidiOutput(), nullptr);
+  testing::internal::CaptureStderr();
+  platform::ShowMidiError("MIDIマッパーを開けませんでした。");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "veldrane: MIDIマッパーを開けませんでした。\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+std::atomic<int32_t> ticks{0};
+void CountTick(void*) {
+  ++ticks;
+}
+
+TEST_F(SdlAudioTest, TheTimerFiresOncePerTenMillisecondsOfSamples) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  host = StartHost("dummy");
+  auto output = platform::OpenMidiOutput();
+  ASSERT_NE(output, nullptr);
+  ticks = 0;
+  ASSERT_TRUE(output->StartTimer(10, &CountTick, nullptr));
+  // The song waits for the soundfont: mix until the first tick comes through.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ticks == 0 && std::chrono::steady_clock::now() < deadline) Mix(*host, 441);
+  ASSERT_GT(ticks.load(), 0);
+  // Now on a tick boundary: one second of samples in uneven blocks holds exactly 100 ticks.
+  ticks = 0;
+  int32_t left = 44100;
+  for (int32_t block : {512, 1, 440, 2048, 333}) {
+    while (left >= block) {
+      Mix(*host, block);
+      left -= block;
+    }
+  }
+  Mix(*host, left);
+  EXPECT_EQ(ticks.load(), 100);
+  output->StopTimer();
+  Mix(*host, 4410);
+  EXPECT_EQ(ticks.load(), 100);
+}
+
+TEST_F(SdlAudioTest, WithoutADeviceATimerThreadTicks) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  host = StartHost("no-such-driver");
+  auto output = platform::OpenMidiOutput();
+  ASSERT_NE(output, nullptr);
+  ticks = 0;
+  ASSERT_TRUE(output->StartTimer(10, &CountTick, nullptr));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ticks < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(ticks.load(), 3);
+  output->StopTimer();
+  const int32_t after = ticks.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ticks.load(), after);
+}
+
+}  // namespace
