@@ -17,6 +17,8 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "core/Options.h"
+#include "core/Replay.h"
+#include "input/Chinput.h"
 #include "platform/InputScript.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlPlatform.h"
@@ -43,6 +45,19 @@ void WriteTrace(std::FILE* f, int64_t t, const Game& game) {
                CountActive(game.telops->lines));
 }
 
+uint8_t ButtonBits(const ButtonState& b) {
+  uint8_t bits = 0;
+  for (int32_t i = 0; i < 7; ++i) bits |= static_cast<uint8_t>((b[i] ? 1u : 0u) << i);
+  return bits;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
 bool ReadText(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -66,7 +81,30 @@ int VeldraneMain(int argc, char** argv) {
     return 0;
   }
 
+  if (!options.replayFile.empty() && (!options.recordFile.empty() || !options.inputFile.empty())) {
+    std::fprintf(stderr, "veldrane: --replay plays its own buttons: no --record or --input with it\n");
+    return 2;
+  }
   platform::InputScript script;
+  Replay replay;
+  const bool replaying = !options.replayFile.empty();
+  if (replaying) {
+    std::string bytes;
+    if (!ReadText(options.replayFile, &bytes)) {
+      std::fprintf(stderr, "veldrane: cannot read the replay %s\n", options.replayFile.c_str());
+      return 2;
+    }
+    if (!ParseReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &replay,
+                     &error)) {
+      std::fprintf(stderr, "veldrane: %s: %s\n", options.replayFile.c_str(), error.c_str());
+      return 2;
+    }
+    script.SetFrames(replay.frames);
+    options.seedGiven = true;
+    options.seed = replay.seed;
+    if (options.frames < 0) options.frames = static_cast<int64_t>(replay.frames.size());
+  }
+  const bool recording = !options.recordFile.empty();
   if (!options.inputFile.empty()) {
     std::string text;
     if (!ReadText(options.inputFile, &text)) {
@@ -91,19 +129,24 @@ int VeldraneMain(int argc, char** argv) {
   sdl.headless = options.headless;
   sdl.windowScale = options.windowScale;
   sdl.greenMask = options.greenMask;
-  sdl.script = options.inputFile.empty() ? nullptr : &script;
+  sdl.script = (options.inputFile.empty() && !replaying) ? nullptr : &script;
   std::unique_ptr<platform::SdlHost> host = platform::SdlHost::Start(sdl);
   std::unique_ptr<platform::SdlAudioHost> audio =
       platform::SdlAudioHost::Start({options.headless, options.soundFont, false});
 
   FillTrigTables();
-  Random::Seed(options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr)));
+  const uint32_t seed =
+      options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr));
+  Random::Seed(seed);
+  Replay record;
+  record.seed = seed;
 
   GameStart start;
   start.windowed = options.windowed;
   auto game = std::make_unique<Game>(host->GetWindow(), start);
   if (options.noWait) game->settings.frameWait = 0;
 
+  int exitCode = 0;
   int64_t t = 0;
   for (;;) {
     bool quit = false;
@@ -118,6 +161,7 @@ int VeldraneMain(int argc, char** argv) {
       if (s.frame == t) shotPath = &s.path;
     }
     if (shotPath) host->CaptureNextPresent(*shotPath);
+    const int32_t readsBefore = chinput->readCount;
     game->Frame();
     if (shotPath && !host->CaptureDone()) {
       std::fprintf(stderr, "veldrane: no picture was presented in frame %lld for %s\n",
@@ -125,6 +169,27 @@ int VeldraneMain(int argc, char** argv) {
       host->CaptureNextPresent("");  // the request belongs to this frame only
     }
     if (trace) WriteTrace(trace, t, *game);
+    const bool checkpoint = (t + 1) % Replay::CheckInterval == 0;
+    if (recording) {
+      // A frame that read no buttons records none.
+      record.frames.push_back(chinput->readCount != readsBefore ? ButtonBits(chinput->lastButtons)
+                                                                 : 0);
+      if (checkpoint) record.checksums.push_back(GameChecksum(*game));
+    }
+    if (replaying && checkpoint) {
+      const size_t k = static_cast<size_t>((t + 1) / Replay::CheckInterval - 1);
+      if (k < replay.checksums.size()) {
+        const uint32_t now = GameChecksum(*game);
+        if (now != replay.checksums[k]) {
+          std::fprintf(stderr,
+                       "veldrane: replay desync at frame %lld: state checksum %08x, recorded "
+                       "%08x\n",
+                       static_cast<long long>(t), now, replay.checksums[k]);
+          exitCode = 3;
+          break;
+        }
+      }
+    }
     ++t;
     if (game->scene == SceneQuit) {
       host->DestroyWindow();
@@ -135,5 +200,19 @@ int VeldraneMain(int argc, char** argv) {
   audio.reset();
   if (trace) std::fclose(trace);
   host.reset();
+  if (exitCode != 0) return exitCode;
+  if (recording && !WriteBytes(options.recordFile, SerializeReplay(record))) {
+    std::fprintf(stderr, "veldrane: cannot write the replay %s\n", options.recordFile.c_str());
+    return 1;
+  }
+  if (replaying) {
+    if (t < static_cast<int64_t>(replay.frames.size())) {
+      std::fprintf(stderr, "veldrane: the game ended in frame %lld, before the replay's %zu frames\n",
+                   static_cast<long long>(t), replay.frames.size());
+      return 3;
+    }
+    std::printf("replay verified: %lld frames, %zu checksums\n", static_cast<long long>(t),
+                replay.checksums.size());
+  }
   return 0;
 }

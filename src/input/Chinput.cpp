@@ -38,6 +38,13 @@ bool Chinput::Create(platform::Window* newWindow) {
 }
 
 bool Chinput::ReadButtons(ButtonState* state) {
+  const bool result = Read(state);
+  lastButtons = *state;
+  ++readCount;
+  return result;
+}
+
+bool Chinput::Read(ButtonState* state) {
   std::memset(state->buttons, 0, sizeof state->buttons);
   if (!keyboardReady) return false;
 

@@ -35,11 +35,20 @@ class Chinput {
   bool ReadButtons(ButtonState* state);
   void Release();
 
+ private:
+  bool Read(ButtonState* state);
+
+ public:
   bool keyboardReady = false;
   bool joystickPresent = false;
   platform::Window* window = nullptr;
   std::unique_ptr<platform::KeyboardDevice> keyboard;
   std::unique_ptr<platform::JoystickDevice> joystick;
+
+  // What the last read returned and how many reads there were: a replay records one state per
+  // frame from these.
+  ButtonState lastButtons;
+  int32_t readCount = 0;
 };
 
 extern Chinput* chinput;

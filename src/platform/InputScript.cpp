@@ -74,13 +74,28 @@ bool InputScript::Parse(const std::string& text, std::string* error) {
   return true;
 }
 
-uint8_t InputScript::KeysNow() const {
-  uint8_t keys = 0;
-  for (const Entry& e : entries_) {
-    if (e.frame > frame_) break;
-    keys = e.keys;
+void InputScript::SetFrames(const std::vector<uint8_t>& frames) {
+  entries_.clear();
+  for (size_t t = 0; t < frames.size(); ++t) {
+    const uint8_t keys = frames[t] & 0x7F;
+    if (entries_.empty() || entries_.back().keys != keys) {
+      entries_.push_back(Entry{static_cast<int32_t>(t), keys});
+    }
   }
-  return keys;
+}
+
+uint8_t InputScript::KeysNow() const {
+  // The last entry at or before the current frame.
+  size_t lo = 0, hi = entries_.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (entries_[mid].frame <= frame_) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo == 0 ? 0 : entries_[lo - 1].keys;
 }
 
 std::unique_ptr<KeyboardDevice> InputScript::CreateKeyboard() {

@@ -17,6 +17,9 @@ class InputScript {
   // False with a message naming the line when the text is not a valid script.
   bool Parse(const std::string& text, std::string* error);
 
+  // One state per frame, bits in the order U D L R Z X C (a replay's frames).
+  void SetFrames(const std::vector<uint8_t>& frames);
+
   void SetFrame(int32_t frame) { frame_ = frame; }
   int32_t Frame() const { return frame_; }
   // The keys held in the current frame, as bits in the order U D L R Z X C.
