@@ -152,6 +152,9 @@ int VeldraneMain(int argc, char** argv) {
     bool quit = false;
     if (host->PollEvent(&quit)) {
       if (quit) break;
+      // A gamepad plugged in while the game runs: the input layer is set up again, so the
+      // first device drives the seven buttons as if it had been there from the start.
+      if (host->TakeInputDevicesChanged()) chinput->Create(host->GetWindow());
       continue;
     }
     if (options.frames >= 0 && t >= options.frames) break;

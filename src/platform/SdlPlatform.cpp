@@ -360,6 +360,10 @@ class SdlHostImpl : public SdlHost {
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) *quit = true;
         break;
+      case SDL_JOYDEVICEADDED:
+      case SDL_CONTROLLERDEVICEADDED:
+        if (!options_.script) devicesChanged_ = true;
+        break;
       case SDL_KEYDOWN:
         // Escape is the one key the window itself acts on; every other key is swallowed here
         // (the game reads the keyboard's state, not its events).
@@ -370,6 +374,11 @@ class SdlHostImpl : public SdlHost {
     }
     return true;
   }
+  bool TakeInputDevicesChanged() override {
+    const bool changed = devicesChanged_;
+    devicesChanged_ = false;
+    return changed;
+  }
   void DestroyWindow() override { window_->Destroy(); }
   void CaptureNextPresent(const std::string& path) override { window_->Capture(path); }
   bool CaptureDone() const override { return window_->CaptureDone(); }
@@ -377,6 +386,7 @@ class SdlHostImpl : public SdlHost {
  private:
   SdlOptions options_;
   bool eventsReady_ = false;
+  bool devicesChanged_ = false;
   std::unique_ptr<SdlWindow> window_;
 };
 

@@ -31,6 +31,8 @@ class SdlHost {
   // Takes one waiting event, if any, and acts on it. Returns false when none was waiting; sets
   // *quit when the program must end (Escape, the window closed, an interrupt).
   virtual bool PollEvent(bool* quit) = 0;
+  // True once after a joystick or gamepad was plugged in (the input layer then opens it anew).
+  virtual bool TakeInputDevicesChanged() = 0;
   virtual void DestroyWindow() = 0;
   // The picture presented next is saved to `path` as a 24-bit BMP.
   virtual void CaptureNextPresent(const std::string& path) = 0;
