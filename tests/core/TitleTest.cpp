@@ -8,6 +8,9 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "music/Chmidi.h"
+#include "sound/Chsound.h"
+#include "support/FakeAudio.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindow.h"
 
@@ -52,10 +55,62 @@ class TitleScene : public ::testing::Test {
     Hold(keys);
     game->Frame();
   }
+  testing_support::FakeAudio audio;  // before the game: its layers open the devices
   testing_support::FakeWindow window;
   testing_support::FakeClock clock;
   std::unique_ptr<Game> game;
 };
+
+TEST_F(TitleScene, EveryCursorMoveClicksAndNothingElseDoes) {
+  using platform::KeyDown;
+  using platform::KeyUp;
+  using platform::KeyZ;
+  ASSERT_TRUE(chsound->ready);
+  ASSERT_EQ(chsound->soundCount, 1) << "SHOT is sound 0";
+  struct Step {
+    std::initializer_list<uint8_t> keys;
+    int32_t plays;
+  };
+  // Rows 0 -> 3 -> 0 -> 1 -> 2, then Z on Credit, which is silent.
+  const Step steps[] = {{{KeyUp}, 1},   {{KeyUp}, 1}, {{}, 1},       {{KeyDown}, 2},
+                        {{}, 2},        {{KeyDown}, 3}, {{}, 3},     {{KeyDown}, 4},
+                        {{}, 4},        {{KeyZ}, 4}};
+  int i = 0;
+  for (const Step& s : steps) {
+    FrameWith(s.keys);
+    EXPECT_EQ(audio.record->plays, s.plays) << "step " << i;
+    ++i;
+  }
+  EXPECT_EQ(Game::titleCursor, 2);
+  EXPECT_EQ(game->scene, SceneTitle);
+  // With SE switched off the menu is silent.
+  game->settings.soundOn = 0;
+  FrameWith({KeyDown});
+  FrameWith({});
+  EXPECT_EQ(Game::titleCursor, 3);
+  EXPECT_EQ(audio.record->plays, 4);
+}
+
+TEST_F(TitleScene, StartPlaysTheMusicOnlyWhenBgmIsOn) {
+  ASSERT_TRUE(chmidi->opened);
+  game->settings.musicOn = 0;
+  FrameWith({platform::KeyZ});
+  ASSERT_EQ(game->scene, ScenePlay);
+  EXPECT_FALSE(chmidi->playing);
+  EXPECT_EQ(audio.record->timerStarts, 0);
+  for (int i = 0; i < 200; ++i) FrameWith({});
+  EXPECT_EQ(audio.record->timerStarts, 0) << "and it is never started later in that game";
+
+  game->Reset();
+  game->scene = SceneTitle;
+  game->fadeCount = 0;
+  game->settings.musicOn = 1;
+  FrameWith({platform::KeyZ});
+  ASSERT_EQ(game->scene, ScenePlay);
+  EXPECT_TRUE(chmidi->playing);
+  EXPECT_TRUE(audio.record->timerRunning);
+  EXPECT_TRUE(chmidi->loaded) << "BGM1 was found and parsed";
+}
 
 TEST_F(TitleScene, CursorMovesOncePerPressAndWrapsBothWays) {
   using platform::KeyDown;
