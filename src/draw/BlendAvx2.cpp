@@ -7,6 +7,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 #define BLEND_TARGET __attribute__((target("avx2")))
+#define BLEND_AVX2
 #include "draw/BlendKernels.h"
 
 const BlendKernelSet* Avx2BlendKernels() {

@@ -1,14 +1,23 @@
 // The word formulas of the blend kernels and the row loops around them, written once for any lane
 // type: a plain 32-bit word or a compiler vector of them, so every SIMD path computes exactly what
 // the scalar words do. Included by one unit per instruction set, each defining BLEND_TARGET first
-// (empty for the baseline, a target attribute for the wider units).
+// (empty for the baseline, a target attribute for the wider units) and BLEND_AVX2 where the
+// 32-byte helpers may be compiled.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "draw/BlendPaths.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(BLEND_AVX2)
+#include <immintrin.h>
+#endif
 
 #ifndef BLEND_TARGET
 #error "define BLEND_TARGET before including draw/BlendKernels.h"
@@ -32,38 +41,80 @@ BLEND_TARGET inline void StoreLanes(uint8_t* p, V v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// A share's mask: all ones when the level's bit is set.
-inline uint32_t ShareMask(uint8_t level, uint32_t bit) {
-  return (level & bit) ? ~0u : 0u;
+// The vector paths lean on 16-bit operations where they give the formulas' words in fewer steps.
+// Every formula keeps its pixels apart (the masks that follow a right shift clear the bits that
+// slide in from the next pixel, and no sum carries out of a pixel except where 5-6-5's final shift
+// moves one on), so working within each 16-bit half changes no bit.
+
+// (x >> 1) + (y >> 1) for x and y whose halves are even: one rounding average per half, which
+// adds in 17 bits, so x + y may pass the top of a half.
+template <typename T>
+BLEND_TARGET inline T HalfSum(T x, T y) {
+  return (x >> 1) + (y >> 1);
+}
+#if defined(__SSE2__)
+BLEND_TARGET inline Lanes4 HalfSum(Lanes4 x, Lanes4 y) {
+  return reinterpret_cast<Lanes4>(
+      _mm_avg_epu16(reinterpret_cast<__m128i>(x), reinterpret_cast<__m128i>(y)));
+}
+#endif
+#if defined(BLEND_AVX2)
+BLEND_TARGET inline Lanes8 HalfSum(Lanes8 x, Lanes8 y) {
+  return reinterpret_cast<Lanes8>(
+      _mm256_avg_epu16(reinterpret_cast<__m256i>(x), reinterpret_cast<__m256i>(y)));
+}
+#endif
+
+// C - (C >> Shift) for carry bits C that lie at least Shift bits above the bottom of their half:
+// C x (2^16 - 2^(16 - Shift)) / 2^16 in each half, one multiply-high.
+template <int Shift, typename T>
+BLEND_TARGET inline T CarryRuns(T carries) {
+  return carries - (carries >> Shift);
+}
+#if defined(__SSE2__)
+template <int Shift>
+BLEND_TARGET inline Lanes4 CarryRuns(Lanes4 carries) {
+  const __m128i factor = _mm_set1_epi16(static_cast<short>(0x10000 - (0x10000 >> Shift)));
+  return reinterpret_cast<Lanes4>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(carries), factor));
+}
+#endif
+#if defined(BLEND_AVX2)
+template <int Shift>
+BLEND_TARGET inline Lanes8 CarryRuns(Lanes8 carries) {
+  const __m256i factor = _mm256_set1_epi16(static_cast<short>(0x10000 - (0x10000 >> Shift)));
+  return reinterpret_cast<Lanes8>(_mm256_mulhi_epu16(reinterpret_cast<__m256i>(carries), factor));
+}
+#endif
+
+// S = (d & 0x7BDF7BDF) + (s & 0x7BDF7BDF); C = S & 0x84208420; S | (C - (C >> 5)).
+template <typename T>
+BLEND_TARGET inline T Saturate555(T d, T s) {
+  const T sum = (d & 0x7BDF7BDFu) + (s & 0x7BDF7BDFu);
+  return sum | CarryRuns<5>(sum & 0x84208420u);
+}
+
+// S = ((d >> 1) & 0x7BEF7BEF) + ((s >> 1) & 0x7BEF7BEF); C = S & 0x84108410;
+// (S | (C - (C >> 4))) << 1. The final shift is a 32-bit one: it carries the left pixel's red top
+// bit into the right pixel and drops the right pixel's.
+template <typename T>
+BLEND_TARGET inline T Saturate565(T d, T s) {
+  const T sum = HalfSum(d & 0xF7DEF7DEu, s & 0xF7DEF7DEu);
+  return (sum | CarryRuns<4>(sum & 0x84108410u)) << 1;
 }
 
 struct Half555Op {
   template <typename T>
   BLEND_TARGET T operator()(T d, T s) const {
-    return ((s >> 1) & 0x3DEF3DEFu) + ((d >> 1) & 0x3DEF3DEFu);
+    return HalfSum(s & 0x7BDE7BDEu, d & 0x7BDE7BDEu);
   }
 };
 
 struct Half565Op {
   template <typename T>
   BLEND_TARGET T operator()(T d, T s) const {
-    return ((s >> 1) & 0x7BEF7BEFu) + ((d >> 1) & 0x7BEF7BEFu);
+    return HalfSum(s & 0xF7DEF7DEu, d & 0xF7DEF7DEu);
   }
 };
-
-template <typename T>
-BLEND_TARGET inline T Saturate555(T d, T s) {
-  const T sum = (d & 0x7BDF7BDFu) + (s & 0x7BDF7BDFu);
-  const T carries = sum & 0x84208420u;
-  return sum | (carries - (carries >> 5));
-}
-
-template <typename T>
-BLEND_TARGET inline T Saturate565(T d, T s) {
-  const T sum = ((d >> 1) & 0x7BEF7BEFu) + ((s >> 1) & 0x7BEF7BEFu);
-  const T carries = sum & 0x84108410u;
-  return (sum | (carries - (carries >> 4))) << 1;
-}
 
 struct AddSat555Op {
   template <typename T>
@@ -79,66 +130,76 @@ struct AddSat565Op {
   }
 };
 
-// Each share comes from the source where the level's bit is set and from the destination where it
-// is clear: d ^ ((d ^ s) & mask) picks one without a branch.
-struct MixShares {
-  explicit MixShares(uint8_t level)
-      : m8(ShareMask(level, 0x80)),
-        m4(ShareMask(level, 0x40)),
-        m2(ShareMask(level, 0x20)),
-        m1(ShareMask(level, 0x10)) {}
-  uint32_t m8, m4, m2, m1;
-};
+// The weighted kernels come in one variant per pattern of the level's bits 0x80, 0x40, 0x20 and
+// 0x10 (Shares holds them as bits 3..0): the variant is picked once per call, and its loop takes
+// each share straight from the source or the destination, with nothing left to branch on or to
+// mask out.
+template <int Shares, int Bit, typename T>
+BLEND_TARGET inline T Pick(T d, T s) {
+  if constexpr ((Shares & Bit) != 0) {
+    return s;
+  } else {
+    return d;
+  }
+}
 
-struct Mix555Op : MixShares {
-  using MixShares::MixShares;
+// (x8 >> 1) & M8 + (x4 >> 2) & M4 + (x2 >> 3) & M2 + (x1 >> 4) & M1 without the terms whose bits
+// are clear in Present. Two neighbouring terms are one HalfSum of both taken one shift short (the
+// last two three shifts short, and the sum brought down after), so all four need only x >> 1.
+template <int Present, uint32_t M8, uint32_t M4, uint32_t M2, uint32_t M1, typename T>
+BLEND_TARGET inline T Terms(T x8, T x4, T x2, T x1) {
+  T w{};
+  if constexpr ((Present & 12) == 12) {
+    w += HalfSum(x8 & (M8 << 1), (x4 >> 1) & (M4 << 1));
+  } else if constexpr ((Present & 8) != 0) {
+    w += (x8 >> 1) & M8;
+  } else if constexpr ((Present & 4) != 0) {
+    w += (x4 >> 2) & M4;
+  }
+  if constexpr ((Present & 3) == 3) {
+    w += HalfSum(x2 & (M2 << 3), (x1 >> 1) & (M1 << 3)) >> 2;
+  } else if constexpr ((Present & 2) != 0) {
+    w += (x2 >> 3) & M2;
+  } else if constexpr ((Present & 1) != 0) {
+    w += (x1 >> 4) & M1;
+  }
+  return w;
+}
+
+template <int Shares>
+struct Mix555Op {
   template <typename T>
   BLEND_TARGET T operator()(T d, T s) const {
-    const T t = d ^ s;
-    return (((d ^ (t & m8)) >> 1) & 0x3DEF3DEFu) + (((d ^ (t & m4)) >> 2) & 0x1CE71CE7u) +
-           (((d ^ (t & m2)) >> 3) & 0x0C630C63u) + (((d ^ (t & m1)) >> 4) & 0x04210421u);
+    return Terms<15, 0x3DEF3DEFu, 0x1CE71CE7u, 0x0C630C63u, 0x04210421u>(
+        Pick<Shares, 8>(d, s), Pick<Shares, 4>(d, s), Pick<Shares, 2>(d, s), Pick<Shares, 1>(d, s));
   }
 };
 
-struct Mix565Op : MixShares {
-  using MixShares::MixShares;
+template <int Shares>
+struct Mix565Op {
   template <typename T>
   BLEND_TARGET T operator()(T d, T s) const {
-    const T t = d ^ s;
-    return (((d ^ (t & m8)) >> 1) & 0x7BCF7BCFu) + (((d ^ (t & m4)) >> 2) & 0x39C739C7u) +
-           (((d ^ (t & m2)) >> 3) & 0x18C318C3u) + (((d ^ (t & m1)) >> 4) & 0x08410841u);
+    return Terms<15, 0x7BCF7BCFu, 0x39C739C7u, 0x18C318C3u, 0x08410841u>(
+        Pick<Shares, 8>(d, s), Pick<Shares, 4>(d, s), Pick<Shares, 2>(d, s), Pick<Shares, 1>(d, s));
   }
 };
 
-// The scaling masks with the shares of clear bits zeroed, so a clear bit's term adds nothing.
-struct ScaledShares {
-  ScaledShares(uint8_t level, uint32_t k8, uint32_t k4, uint32_t k2, uint32_t k1)
-      : m8(k8 & ShareMask(level, 0x80)),
-        m4(k4 & ShareMask(level, 0x40)),
-        m2(k2 & ShareMask(level, 0x20)),
-        m1(k1 & ShareMask(level, 0x10)) {}
-  template <typename T>
-  BLEND_TARGET T Scale(T s) const {
-    return ((s >> 1) & m8) + ((s >> 2) & m4) + ((s >> 3) & m2) + ((s >> 4) & m1);
-  }
-  uint32_t m8, m4, m2, m1;
-};
-
-struct AddScaled555Op : ScaledShares {
-  explicit AddScaled555Op(uint8_t level)
-      : ScaledShares(level, 0x3DEF3DEFu, 0x1CE71CE7u, 0x0C630C63u, 0x04210421u) {}
+template <int Shares>
+struct AddScaled555Op {
   template <typename T>
   BLEND_TARGET T operator()(T d, T s) const {
-    return Saturate555(d, Scale(s));
+    return Saturate555(
+        d, Terms<Shares, 0x3DEF3DEFu, 0x1CE71CE7u, 0x0C630C63u, 0x04210421u>(s, s, s, s));
   }
 };
 
-struct AddScaled565Op : ScaledShares {
-  explicit AddScaled565Op(uint8_t level)
-      : ScaledShares(level, 0x7BCF7BCFu, 0x39C739C7u, 0x18C318C3u, 0x08410841u) {}
+// Green counts as five bits, 6..10, in the scaling masks.
+template <int Shares>
+struct AddScaled565Op {
   template <typename T>
   BLEND_TARGET T operator()(T d, T s) const {
-    return Saturate565(d, Scale(s));
+    return Saturate565(
+        d, Terms<Shares, 0x7BCF7BCFu, 0x39C739C7u, 0x18C318C3u, 0x08410841u>(s, s, s, s));
   }
 };
 
@@ -165,12 +226,17 @@ BLEND_TARGET inline void RowLanes(uint8_t* d, const uint8_t* s, int32_t words, c
   if (whole != words) StoreLanes(d + 4 * last, tail);
 }
 
-// The rectangle loop shared by every kernel; the widest vector that fits a row does it.
+// The rectangle loop shared by every kernel; the widest vector that fits a row does it. Rows that
+// follow one another without a gap in both surfaces (a whole canvas) are one long row.
 template <typename Wide, typename Op>
 BLEND_TARGET inline void Rows(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w,
                               int32_t h, const Op& op) {
   if (h <= 0 || w < 2) return;
-  const int32_t words = w / 2;
+  int32_t words = w / 2;
+  if (w % 2 == 0 && dp == 2 * w && sp == 2 * w && h <= INT32_MAX / words) {
+    words *= h;
+    h = 1;
+  }
   constexpr int32_t wideLanes = static_cast<int32_t>(sizeof(Wide) / 4);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* dRow = d + static_cast<ptrdiff_t>(dp) * y;
@@ -183,6 +249,29 @@ BLEND_TARGET inline void Rows(uint8_t* d, int32_t dp, const uint8_t* s, int32_t 
       RowWords(dRow, sRow, words, op);
     }
   }
+}
+
+template <typename Wide, template <int> class Op, int Shares>
+BLEND_TARGET void RowsWithShares(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w,
+                                 int32_t h) {
+  Rows<Wide>(d, dp, s, sp, w, h, Op<Shares>{});
+}
+
+using SharesKernel = void (*)(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
+
+// The sixteen variants of a weighted kernel, indexed by level >> 4.
+template <typename Wide, template <int> class Op, typename Patterns>
+struct SharesTable;
+template <typename Wide, template <int> class Op, int... Shares>
+struct SharesTable<Wide, Op, std::integer_sequence<int, Shares...>> {
+  static constexpr SharesKernel variants[] = {&RowsWithShares<Wide, Op, Shares>...};
+};
+
+template <typename Wide, template <int> class Op>
+inline void RunWithShares(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w,
+                          int32_t h, uint8_t level) {
+  using Table = SharesTable<Wide, Op, std::make_integer_sequence<int, 16>>;
+  Table::variants[level >> 4](d, dp, s, sp, w, h);
 }
 
 // The ten kernels over the vectors of type Wide.
@@ -212,21 +301,21 @@ struct KernelsOver {
                                         int32_t h) {
     Rows<Wide>(d, dp, s, 0, w, h, AddSat565Op{});
   }
-  BLEND_TARGET static void Mix555(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w,
-                                  int32_t h, uint8_t level) {
-    Rows<Wide>(d, dp, s, sp, w, h, Mix555Op(level));
+  static void Mix555(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w, int32_t h,
+                     uint8_t level) {
+    RunWithShares<Wide, Mix555Op>(d, dp, s, sp, w, h, level);
   }
-  BLEND_TARGET static void Mix565(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w,
-                                  int32_t h, uint8_t level) {
-    Rows<Wide>(d, dp, s, sp, w, h, Mix565Op(level));
+  static void Mix565(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w, int32_t h,
+                     uint8_t level) {
+    RunWithShares<Wide, Mix565Op>(d, dp, s, sp, w, h, level);
   }
-  BLEND_TARGET static void AddScaled555(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp,
-                                        int32_t w, int32_t h, uint8_t level) {
-    Rows<Wide>(d, dp, s, sp, w, h, AddScaled555Op(level));
+  static void AddScaled555(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w,
+                           int32_t h, uint8_t level) {
+    RunWithShares<Wide, AddScaled555Op>(d, dp, s, sp, w, h, level);
   }
-  BLEND_TARGET static void AddScaled565(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp,
-                                        int32_t w, int32_t h, uint8_t level) {
-    Rows<Wide>(d, dp, s, sp, w, h, AddScaled565Op(level));
+  static void AddScaled565(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w,
+                           int32_t h, uint8_t level) {
+    RunWithShares<Wide, AddScaled565Op>(d, dp, s, sp, w, h, level);
   }
 
   static constexpr BlendKernelSet Set(const char* name) {
