@@ -322,23 +322,33 @@ TEST(BlendWords, EveryVariantMatchesTheReference) {
   }
 }
 
-// A full canvas row and more: whole vectors, several of them per row, and a source that is the
-// destination itself (the exact half mix of a picture with itself).
+// Full canvas rows and more, at every share pattern: whole vectors, several of them per row, rows
+// that touch in both surfaces (which run as one), and a source that is the destination itself (a
+// picture blended with itself).
 TEST(BlendWords, WideRectanglesMatchTheReference) {
   std::mt19937 random(99);
   for (const BlendKernelSet* set : FastSets()) {
     for (Kernel k : AllKernels) {
-      for (int32_t width : {64, 319, 320, 333}) {
-        EXPECT_TRUE(SameAsReference(*set, k, Layout{width, 3, 2, width * 2 + 2, 0, width * 2}, 0xD0,
-                                    random));
+      for (int32_t pattern = 0; pattern < (IsWeighted(k) ? 16 : 1); ++pattern) {
+        const uint8_t level = static_cast<uint8_t>(pattern * 16 + random() % 16);
+        for (int32_t width : {64, 319, 320, 333}) {
+          EXPECT_TRUE(SameAsReference(*set, k, Layout{width, 3, 2, width * 2 + 2, 0, width * 2},
+                                      level, random));
+        }
+        for (int32_t width : {16, 320}) {
+          EXPECT_TRUE(SameAsReference(*set, k, Layout{width, 5, 0, width * 2, 0, width * 2}, level,
+                                      random));
+        }
+        const int32_t width = 320, pitch = 640, height = 2;
+        std::vector<uint8_t> dst(pitch * height);
+        FillRandom(dst, random);
+        std::vector<uint8_t> expected = dst;
+        RunKernel(Reference, k, expected.data(), pitch, expected.data(), pitch, width, height,
+                  level);
+        RunKernel(*set, k, dst.data(), pitch, dst.data(), pitch, width, height, level);
+        EXPECT_EQ(dst, expected) << set->name << " " << KernelName(k) << " level " << int{level}
+                                 << " onto itself";
       }
-      const int32_t width = 320, pitch = 640, height = 2;
-      std::vector<uint8_t> dst(pitch * height);
-      FillRandom(dst, random);
-      std::vector<uint8_t> expected = dst;
-      RunKernel(Reference, k, expected.data(), pitch, expected.data(), pitch, width, height, 0xB0);
-      RunKernel(*set, k, dst.data(), pitch, dst.data(), pitch, width, height, 0xB0);
-      EXPECT_EQ(dst, expected) << set->name << " " << KernelName(k) << " onto itself";
     }
   }
 }
