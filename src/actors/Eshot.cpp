@@ -8,7 +8,7 @@
 #include "actors/Player.h"
 #include "draw/Chdraw.h"
 
-const EnemyShotKind EnemyShotKinds[20] = {
+constexpr EnemyShotKind EnemyShotKinds[20] = {
     // used, sheet, cell, width, height
     {1, 4, 0, 8, 8},    {1, 4, 6, 8, 8},    {1, 5, 0, 16, 16}, {1, 5, 6, 16, 16},
     {1, 5, 12, 16, 16}, {1, 5, 18, 16, 16}, {1, 6, 0, 16, 16}, {1, 6, 1, 16, 16},

@@ -5,7 +5,7 @@
 #include "actors/Enemy.h"
 #include "draw/Chdraw.h"
 
-const PlayerShotKind PlayerShotKinds[20] = {
+constexpr PlayerShotKind PlayerShotKinds[20] = {
     // damage, sheet, cell, width, height
     {5, 11, 0, 16, 16},   // homing missile
     {10, 12, 0, 16, 16},  // plain shot, three-frame cycle
