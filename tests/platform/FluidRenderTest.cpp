@@ -1,12 +1,14 @@
 // The stage music through the whole chain: our loader and sequencer, ticked by the mixer once
 // per 10 ms of samples, rendered by FluidSynth. Checks its length, its levels and that its
-// sections differ; set VELDRANE_RENDER_WAV=FILE to keep the rendering as a WAVE to listen to.
+// sections differ. Set VELDRANE_RENDER_WAV=FILE to keep the rendering as a WAVE to listen to,
+// VELDRANE_SOUNDFONT=FILE to render with another soundfont than Debian's default.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "music/Chmidi.h"
@@ -46,11 +48,14 @@ double Db(double power) {
 }
 
 TEST(FluidRenderTest, Bgm1IsMusicFromStartToEnd) {
-  std::FILE* font = std::fopen(platform::FluidSynthesizer::DefaultSoundFont, "rb");
+  const char* chosen = std::getenv("VELDRANE_SOUNDFONT");
+  const std::string soundFont = chosen ? chosen : platform::FluidSynthesizer::DefaultSoundFont;
+  std::FILE* font = std::fopen(soundFont.c_str(), "rb");
   if (!font) GTEST_SKIP() << "no General MIDI soundfont installed";
   std::fclose(font);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   platform::SdlAudioOptions options;
+  options.soundFont = soundFont;
   options.headless = true;
   options.manualMix = true;
   auto host = platform::SdlAudioHost::Start(options);

@@ -47,17 +47,16 @@ bool Fail(const std::string& where, const std::string& what) {
   return false;
 }
 
+bool ParseNumber(const std::string& text, double* v);
+
 bool ParseRange(const std::string& text, Range* r) {
   const size_t dots = text.find("..");
-  char* end = nullptr;
   if (dots == std::string::npos) {
-    r->from = r->to = std::strtod(text.c_str(), &end);
-    return end && *end == 0;
+    if (!ParseNumber(text, &r->from)) return false;
+    r->to = r->from;
+    return true;
   }
-  r->from = std::strtod(text.substr(0, dots).c_str(), &end);
-  if (!end || *end) return false;
-  r->to = std::strtod(text.substr(dots + 2).c_str(), &end);
-  return end && *end == 0;
+  return ParseNumber(text.substr(0, dots), &r->from) && ParseNumber(text.substr(dots + 2), &r->to);
 }
 
 bool ParseNumber(const std::string& text, double* v) {
