@@ -2,37 +2,20 @@
 // display re-created only when Screen was touched.
 #include <gtest/gtest.h>
 
-#include "common/Random.h"
-#include "common/Trig.h"
-#include "core/Game.h"
 #include "draw/Chdraw.h"
-#include "support/FakeClock.h"
-#include "support/FakeWindow.h"
+#include "support/SceneFixture.h"
 
 namespace {
 
-class OptionScene : public ::testing::Test {
+class OptionScene : public testing_support::SceneFixture {
  protected:
   void SetUp() override {
-    FillTrigTables();
-    Random::Seed(5);
-    GameStart start;
-    start.clock = &clock;
-    game = std::make_unique<Game>(&window, start);
-    game->settings.frameWait = 0;
+    StartGame(5);
     Game::optionCursor = 0;
     Game::optionMoveLock = 0;
     Game::confirmLock = 0;
     Game::titleCursor = 1;
     Game::titleMoveLock = 0;
-  }
-  void Hold(std::initializer_list<uint8_t> keys) {
-    std::fill(std::begin(window.screen->keys), std::end(window.screen->keys), 0);
-    for (uint8_t k : keys) window.screen->keys[k] = 0x80;
-  }
-  void FrameWith(std::initializer_list<uint8_t> keys) {
-    Hold(keys);
-    game->Frame();
   }
   // Enters the option scene from the title's Option row and waits out the fade.
   void Enter() {
@@ -48,9 +31,6 @@ class OptionScene : public ::testing::Test {
     while (Game::optionCursor != row) Press(platform::KeyDown);
     Press(platform::KeyZ);
   }
-  testing_support::FakeWindow window;
-  testing_support::FakeClock clock;
-  std::unique_ptr<Game> game;
 };
 
 TEST_F(OptionScene, EachPressStepsItsSettingOnceAndShowsItAtOnce) {

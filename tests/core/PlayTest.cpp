@@ -6,39 +6,20 @@
 
 #include "actors/Enemy.h"
 #include "actors/Player.h"
-#include "common/Random.h"
-#include "common/Trig.h"
-#include "core/Game.h"
 #include "draw/Chdraw.h"
 #include "music/Chmidi.h"
 #include "stage/Stage.h"
 #include "stage/Telop.h"
-#include "support/FakeAudio.h"
-#include "support/FakeClock.h"
-#include "support/FakeWindow.h"
+#include "support/SceneFixture.h"
 
 namespace {
 
-struct Draw {
-  int32_t x, y, slot, cell, mode, level;
-};
-struct Recorder : DrawObserver {
-  void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
-                    int32_t level) override {
-    draws.push_back(Draw{x, y, slot, cell, mode, level});
-  }
-  std::vector<Draw> draws;
-};
+using Draw = testing_support::SpriteDraw;
 
-class PlayScene : public ::testing::Test {
+class PlayScene : public testing_support::SceneFixture {
  protected:
   void SetUp() override {
-    FillTrigTables();
-    Random::Seed(9);
-    GameStart start;
-    start.clock = &clock;
-    game = std::make_unique<Game>(&window, start);
-    game->settings.frameWait = 0;
+    StartGame(9);
     game->scene = ScenePlay;
     // An empty script: nothing but what a test sets up happens.
     game->stage->data.clear();
@@ -47,7 +28,7 @@ class PlayScene : public ::testing::Test {
   }
   // The HUD draws of one play frame: the font cells at y 5 and the power-up column.
   std::vector<Draw> HudFrame() {
-    Recorder rec;
+    testing_support::DrawRecorder rec;
     chdraw->observer = &rec;
     game->Frame();
     chdraw->observer = nullptr;
@@ -72,10 +53,6 @@ class PlayScene : public ::testing::Test {
       if (!found) return s;
     }
   }
-  testing_support::FakeAudio audio;
-  testing_support::FakeWindow window;
-  testing_support::FakeClock clock;
-  std::unique_ptr<Game> game;
 };
 
 TEST_F(PlayScene, ScoreDigitsGrowRightWithoutPadding) {

@@ -4,61 +4,23 @@
 #include <vector>
 
 #include "actors/Enemy.h"
-#include "common/Random.h"
-#include "common/Trig.h"
-#include "core/Game.h"
-#include "draw/Chdraw.h"
 #include "music/Chmidi.h"
 #include "sound/Chsound.h"
-#include "support/FakeAudio.h"
-#include "support/FakeClock.h"
-#include "support/FakeWindow.h"
+#include "support/SceneFixture.h"
 
 namespace {
 
-struct Draw {
-  int32_t x, y, slot, cell, mode, level;
-};
-struct Recorder : DrawObserver {
-  void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
-                    int32_t level) override {
-    draws.push_back(Draw{x, y, slot, cell, mode, level});
-  }
-  std::vector<Draw> Slot(int32_t slot) const {
-    std::vector<Draw> out;
-    for (const Draw& d : draws) {
-      if (d.slot == slot) out.push_back(d);
-    }
-    return out;
-  }
-  std::vector<Draw> draws;
-};
+using Draw = testing_support::SpriteDraw;
+using Recorder = testing_support::DrawRecorder;
 
-class TitleScene : public ::testing::Test {
+class TitleScene : public testing_support::SceneFixture {
  protected:
   void SetUp() override {
-    FillTrigTables();
-    Random::Seed(3);
-    GameStart start;
-    start.clock = &clock;
-    game = std::make_unique<Game>(&window, start);
-    game->settings.frameWait = 0;
+    StartGame(3);
     Game::titleCursor = 0;
     Game::titleMoveLock = 0;
     Game::titleAngle = 0;
   }
-  void Hold(std::initializer_list<uint8_t> keys) {
-    std::fill(std::begin(window.screen->keys), std::end(window.screen->keys), 0);
-    for (uint8_t k : keys) window.screen->keys[k] = 0x80;
-  }
-  void FrameWith(std::initializer_list<uint8_t> keys) {
-    Hold(keys);
-    game->Frame();
-  }
-  testing_support::FakeAudio audio;  // before the game: its layers open the devices
-  testing_support::FakeWindow window;
-  testing_support::FakeClock clock;
-  std::unique_ptr<Game> game;
 };
 
 TEST_F(TitleScene, EveryCursorMoveClicksAndNothingElseDoes) {
