@@ -182,7 +182,10 @@ void Enemy::Draw() {
 void Enemy::FireFan(int32_t x, int32_t y, float speed, int32_t dx, int32_t dy, int32_t count,
                     int32_t spacing, int32_t angleStep, int32_t shotKind) {
   if (dx == 0 && dy == 0) return;
-  const float length = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+  // The sum is formed in 64 bits: the stage may put the ship far enough from an enemy for the
+  // squares to pass 32 bits. Wherever they fit, the length is the same.
+  const int64_t squares = static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy;
+  const float length = std::sqrt(static_cast<float>(squares));
   const float ux = dx / length;
   const float uy = dy / length;
   for (int32_t i = 0; i < count; ++i) {

@@ -265,6 +265,8 @@ TEST_F(EnemyTest, FanGeometry) {
       {"one shot", 3, 0, 1, 10, 15, {100}, {50}, {0}},
       {"odd count", 5, 0, 3, 10, 15, {100, 100, 100}, {40, 50, 60}, {-15, 0, 15}},
       {"even count", 0, 7, 2, 10, 16, {105, 95}, {50, 50}, {-8, 8}},
+      {"far target: the sum of squares passes 32 bits", 40000, -30000, 1, 0, 0, {100}, {50}, {0}},
+      {"far target: one square passes 32 bits", -46341, 0, 1, 0, 0, {100}, {50}, {0}},
   };
   for (const Row& r : rows) {
     TakeShots();
