@@ -1,11 +1,14 @@
 // Start-up, the message loop and shut-down.
 #include "core/Main.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "actors/Bomb.h"
 #include "actors/Enemy.h"
@@ -67,9 +70,30 @@ bool ReadText(const std::string& path, std::string* out) {
   return true;
 }
 
+// Milliseconds since the kernel started this process, or -1. The kernel keeps the start in
+// clock ticks since boot (10 ms), so the figure may be up to one tick high.
+double MsSinceProcessStart() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The command name in field 2 may hold spaces and parentheses: count from the last ')'.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string skipped;
+  for (int field = 3; field < 22; ++field) fields >> skipped;
+  unsigned long long startTicks = 0;
+  timespec now;
+  if (!(fields >> startTicks) || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 -
+         static_cast<double>(startTicks) * tick;
+}
+
 }  // namespace
 
 int VeldraneMain(int argc, char** argv) {
+  const auto mainEntered = std::chrono::steady_clock::now();
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) {
@@ -166,6 +190,14 @@ int VeldraneMain(int argc, char** argv) {
     if (shotPath) host->CaptureNextPresent(*shotPath);
     const int32_t readsBefore = chinput->readCount;
     game->Frame();
+    if (options.reportStartup && t == 0) {
+      const std::chrono::duration<double, std::milli> sinceMain =
+          std::chrono::steady_clock::now() - mainEntered;
+      std::fprintf(stderr,
+                   "veldrane: first frame presented %.1f ms after process start (%.1f ms after "
+                   "main)\n",
+                   MsSinceProcessStart(), sinceMain.count());
+    }
     if (shotPath && !host->CaptureDone()) {
       std::fprintf(stderr, "veldrane: no picture was presented in frame %lld for %s\n",
                    static_cast<long long>(t), shotPath->c_str());

@@ -24,7 +24,9 @@ const char* const OptionsHelp =
     "                          \"T KEYS\", from frame T on hold KEYS (UDLRZXC, or - for none)\n"
     "  --trace FILE            write one line of game state after every frame\n"
     "  --record FILE           record the seed and the buttons of every frame as a replay\n"
-    "  --replay FILE           play a recorded replay back and verify it\n";
+    "  --replay FILE           play a recorded replay back and verify it\n"
+    "  --report-startup        print the milliseconds from process start to the first\n"
+    "                          presented frame on stderr\n";
 
 namespace {
 
@@ -139,6 +141,9 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!takeValue(&options->recordFile)) return false;
     } else if (arg == "--replay") {
       if (!takeValue(&options->replayFile)) return false;
+    } else if (arg == "--report-startup") {
+      if (!noValue()) return false;
+      options->reportStartup = true;
     } else {
       *error = "unknown option " + arg + " (see --help)";
       return false;
