@@ -2,8 +2,8 @@
 # Runs one fuzz target for a while: fuzz/run.sh TARGET SECONDS [WORKERS] [libFuzzer flags...]
 # Builds the clang build in build-fuzz first if needed. The corpus grows in
 # build-fuzz/fuzz-corpus/TARGET, seeded from fuzz/corpus/TARGET (never written to); a finding is
-# saved in build-fuzz/fuzz-findings/TARGET/ and makes the script fail. WORKERS > 1 fuzzes in that
-# many processes at once (libFuzzer's fork mode).
+# saved in build-fuzz/fuzz-findings/TARGET/ and makes the script fail. WORKERS > 1 runs that
+# many fuzzer processes side by side on the same corpus; the executions of all are added up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,24 +35,36 @@ esac
 
 corpus=$build/fuzz-corpus/$target
 findings=$build/fuzz-findings/$target
-mkdir -p "$corpus" "$findings"
-parallel=()
-[ "$workers" -gt 1 ] && parallel=(-fork="$workers")
+logs=$build/fuzz-logs/$target
+mkdir -p "$corpus" "$findings" "$logs"
+rm -f "$logs"/*.log
 
-echo "== $target: ${seconds} s, $workers worker(s)"
-set +e
-"$build/fuzz/$target" "${limits[@]}" "${parallel[@]}" -max_total_time="$seconds" -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$@" \
-  "$corpus" "fuzz/corpus/$target" >"$build/fuzz-$target.log" 2>&1
-status=$?
-set -e
-# The last progress line: the executions so far (all workers together), coverage, speed.
-grep -E '^#[0-9]+' "$build/fuzz-$target.log" | tail -n 1 || true
-grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$build/fuzz-$target.log" || true
-if [ $status -ne 0 ]; then
-  grep -E -A 30 'ERROR|runtime error|WARNING: .*Sanitizer|timeout|out-of-memory' \
-    "$build/fuzz-$target.log" | head -n 60 || true
-  echo "$target FAILED (exit $status); the log is $build/fuzz-$target.log, the input in $findings/" >&2
+echo "== $target: $seconds s, $workers worker(s)"
+pids=()
+for ((w = 1; w <= workers; ++w)); do
+  "$build/fuzz/$target" "${limits[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$findings/" "$@" "$corpus" "fuzz/corpus/$target" \
+    >"$logs/$w.log" 2>&1 &
+  pids+=($!)
+done
+failed=()
+for ((w = 1; w <= workers; ++w)); do
+  wait "${pids[w - 1]}" || failed+=("$w")
+done
+
+executions=0
+for log in "$logs"/*.log; do
+  n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  executions=$((executions + ${n:-0}))
+done
+# The last progress line of the first worker: coverage, corpus, speed.
+grep -E '^#[0-9]+' "$logs/1.log" | tail -n 1 || true
+if [ ${#failed[@]} -gt 0 ]; then
+  for w in "${failed[@]}"; do
+    grep -E -A 30 'ERROR|runtime error|WARNING: .*Sanitizer|timeout|out-of-memory' \
+      "$logs/$w.log" | head -n 60 || true
+    echo "$target FAILED in worker $w; its log is $logs/$w.log, the input in $findings/" >&2
+  done
   exit 1
 fi
-echo "$target: no finding"
+echo "$target: $executions executions, no finding"
