@@ -29,7 +29,10 @@ void Put32(Bytes* b, uint32_t v) {
 void WriteFile(const char* path, const Bytes& bytes) {
   std::FILE* f = std::fopen(path, "wb");
   ASSERT_NE(f, nullptr) << path;
-  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  // An empty vector's data() may be null, which fwrite must not be handed even for 0 bytes.
+  if (!bytes.empty()) {
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
   ASSERT_EQ(std::fclose(f), 0);
 }
 
