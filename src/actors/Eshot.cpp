@@ -65,7 +65,11 @@ void Eshot::Update() {
       y = static_cast<float>(y + r.vy * 0.0625);
       const float dx = px - x;
       const float dy = py - y;
-      const int32_t squares = static_cast<int32_t>(dx * dx) + static_cast<int32_t>(dy * dy);
+      // Each square is cut to a whole number and the two are added in double precision: the
+      // stage may put the ship far enough away for either to pass 32 bits. Wherever they fit,
+      // the length is the same as with 32-bit integers.
+      const double squares =
+          std::trunc(static_cast<double>(dx * dx)) + std::trunc(static_cast<double>(dy * dy));
       const float length = std::sqrt(static_cast<float>(squares));
       if (r.age < SteerFrames && length != 0) {
         r.vx += 4 * dx / length;

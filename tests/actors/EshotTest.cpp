@@ -78,6 +78,25 @@ TEST_F(EshotTest, HomingLengthSumsTruncatedSquares) {
   EXPECT_FLOAT_EQ(shot(0).vy, -43.0f / std::sqrt(230.0f));
 }
 
+TEST_F(EshotTest, HomingLengthOfAFarShip) {
+  struct Row {
+    const char* name;
+    float x, y, vx, vy;
+  };
+  const Row rows[] = {
+      {"one square past 32 bits", 50000, 0, -4, 0},
+      {"the sum past 32 bits", 40000, 40000, -2.8284271f, -2.8284271f},
+  };
+  PlaceShip(0, 0);
+  for (const Row& r : rows) {
+    shot(0).active = 0;
+    shots().Spawn(r.x, r.y, 0, 0, 9, 1, 1);
+    shots().Update();
+    EXPECT_NEAR(shot(0).vx, r.vx, 1e-5) << r.name;
+    EXPECT_NEAR(shot(0).vy, r.vy, 1e-5) << r.name;
+  }
+}
+
 TEST_F(EshotTest, HomingShotsSteerOnlyForTheirFirst120Frames) {
   PlaceShip(300, 100);
   shots().Spawn(100, 100, 0, 0, 9, 1, 1);
