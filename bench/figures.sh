@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The game's own figures, each against its goal, measured in one run of the real executable
+# (an optimised build of its own in build-figures):
+#   - the CPU share of paced play over 20 s (goal at most 10 % of one core; the original's busy
+#     wait takes a whole core, measured here the same way for comparison),
+#   - the time from process start to the first presented frame, with the soundfont (goal at most
+#     150 ms; the median of 10 starts),
+#   - a whole stage's worth of frames headless without pacing (goal at most 3 s).
+# Where Xvfb is installed the first two are also taken with a real X11 window (software
+# OpenGL, so the share includes drawing that a graphics card would do).
+# Usage: bench/figures.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/setup-debian.sh
+cmake -S . -B build-figures -DCMAKE_BUILD_TYPE=Release -DVELDRANE_TESTS=OFF > /dev/null
+cmake --build build-figures -j"$(nproc)" --target veldrane > /dev/null
+game="$root/build-figures/veldrane"
+work="$root/build-figures/figures"
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+tick=$(getconf CLK_TCK)
+
+# Start at frame 20, then fire and weave left and right (Up and Down would move the title's
+# cursor off Start when a lost game brings the title back; fire held starts the next game).
+awk 'BEGIN { print "0 -"; for (f = 20; f < 20000; f += 60) { print f, "RZ"; print f + 30, "LZ" } }' \
+  > play.txt
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+now_ns() { date +%s%N; }
+
+# CPU time over wall time of process PID from FROM seconds after now for SPAN seconds, in %.
+cpu_share() {
+  local pid="$1" from="$2" span="$3" c0 c1 t0 t1
+  sleep "$from"
+  c0=$(cpu_ticks "$pid")
+  t0=$(now_ns)
+  sleep "$span"
+  c1=$(cpu_ticks "$pid")
+  t1=$(now_ns)
+  awk -v c=$((c1 - c0)) -v hz="$tick" -v ns=$((t1 - t0)) 'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }'
+}
+
+# The median of the start-up reports of 10 starts, after one to warm the caches.
+startup_ms() {
+  # Bounded: a failure to open the music would wait for its message box to be closed.
+  timeout 30 "$game" --frames 1 "$@" > /dev/null 2>&1
+  for _ in $(seq 10); do
+    timeout 30 "$game" --frames 1 --report-startup "$@" 2>&1 > /dev/null |
+      sed -n 's/.*presented \([0-9.]*\) ms after process start.*/\1/p'
+  done | sort -n | awk '{ v[NR] = $1 } END { print (v[5] + v[6]) / 2 }'
+}
+
+rows=()
+row() {  # figure, measured, unit, goal
+  rows+=("$(awk -v f="$1" -v m="$2" -v u="$3" -v g="$4" \
+    'BEGIN { printf "%-52s %9.2f %-3s %7s %-3s %6.2f", f, m, u, "<= " g, u, m / g }')")
+}
+
+# A busy wait, measured the way the game is.
+bash -c 'while :; do :; done' &
+pid=$!
+busy=$(cpu_share "$pid" 1 2)
+kill "$pid"
+wait "$pid" 2> /dev/null || true
+
+# 20 s of paced play, 3 s after start so that start-up and the soundfont stay out of it.
+"$game" --headless --seed 1 --input play.txt --frames 1000 &
+pid=$!
+share=$(cpu_share "$pid" 3 20)
+kill "$pid" 2> /dev/null || true
+wait "$pid" 2> /dev/null || true
+row "CPU share of paced play, headless (busy wait: $busy %)" "$share" "%" 10
+
+row "start-up to the first presented frame, headless" "$(startup_ms --headless)" ms 150
+
+# 11278 stage frames and the 21 before Start, as much of them in play as scripted input gets:
+# weaving up and down at the left edge the first ship gets far into the stage; once it is lost
+# and the title is back, the left-right weave starts a game after each loss (Up and Down on the
+# title would move its cursor).
+frames=11299
+awk 'BEGIN { print "0 -"; print "20 Z"; for (f = 150; f < 20000; f += 120) { print f, "ULZ"; print f + 60, "DLZ" } }' \
+  > stage-first.txt
+"$game" --headless --no-wait --seed 1 --input stage-first.txt --frames "$frames" --trace first.txt
+back=$(awk '{ s = $2 } prev == "scene=2" && s == "scene=0" { sub("t=", "", $1); print $1; exit } { prev = s }' first.txt)
+{
+  awk -v until="${back:-$frames}" '$1 < until' stage-first.txt
+  [ -z "$back" ] || awk -v from="$back" '$1 >= from' play.txt | sed "1s/^[0-9]*/$back/"
+} > stage.txt
+"$game" --headless --no-wait --seed 1 --input stage.txt --frames "$frames" --trace trace.txt
+read -r games play longest < <(awk '$2 == "scene=2" { p++; run++ } $2 != "scene=2" && run { if (run > l) l = run; run = 0; g++ }
+  END { if (run) { g++; if (run > l) l = run } print g + 0, p + 0, l + 0 }' trace.txt)
+t0=$(now_ns)
+"$game" --headless --no-wait --seed 1 --input stage.txt --frames "$frames"
+t1=$(now_ns)
+row "$frames frames headless, no pacing ($play in play)" \
+  "$(awk -v ns=$((t1 - t0)) 'BEGIN { print ns / 1e9 }')" s 3
+stage_note="$games games; the longest was $longest frames in play, of the 11278 stage frames"
+
+if command -v Xvfb > /dev/null; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > xvfb.log 2>&1 &
+  xpid=$!
+  for _ in $(seq 100); do
+    [ -s display.txt ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n 1 display.txt)"
+  export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+  "$game" --window --seed 1 --input play.txt --frames 1000 &
+  pid=$!
+  share=$(cpu_share "$pid" 3 20)
+  kill "$pid" 2> /dev/null || true
+  row "CPU share of paced play, X11 window (software GL)" "$share" "%" 10
+  row "start-up to the first presented frame, X11 window" "$(startup_ms --window)" ms 150
+  kill "$xpid"
+  unset SDL_VIDEODRIVER SDL_AUDIODRIVER
+fi
+
+printf '%-52s %13s %11s %6s\n' figure measured goal ratio
+printf '%s\n' "${rows[@]}"
+echo "(whole stage: $stage_note)"
