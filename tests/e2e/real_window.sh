@@ -56,11 +56,11 @@ for f in $(seq 0 6 150); do refs+=(--screenshot "$f:$WORK/ref$f.bmp"); done
 "$GAME" --headless --seed 2 --frames 151 --no-wait "${refs[@]}"
 for f in $(seq 0 6 150); do convert "ref$f.bmp" -resize '80x60!' "ref$f.png"; done
 
-key() {  # held long enough for a frame (26 ms) to see it
+key() {  # held, then released, long enough for frames (26 ms each) to see both, under load too
   xdotool keydown "$1"
-  sleep 0.12
+  sleep 0.2
   xdotool keyup "$1"
-  sleep 0.12
+  sleep 0.2
 }
 
 # "W H X Y" of a geometry "WxH+X+Y".
@@ -88,7 +88,7 @@ run_mode() {
   xdotool windowfocus --sync "$wid"
   local k
   for k in $keys; do
-    if [ "$k" = wait ]; then sleep 0.7; else key "$k"; fi
+    if [ "$k" = wait ]; then sleep 1.2; else key "$k"; fi  # a cross-fade is 16 frames
   done
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   [ "${WIDTH}x${HEIGHT}+${X}+${Y}" = "$window" ] ||
