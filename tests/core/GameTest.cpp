@@ -190,7 +190,7 @@ TEST_F(GameObject, TheFirstFrameIsUnpacedAndEveryLaterOneHeldPast25Ms) {
   game->Frame();
   EXPECT_GE(game->frameMark - first, 26);
   ASSERT_FALSE(clock.sleeps.empty()) << "it sleeps, not only spins";
-  for (int32_t ms : clock.sleeps) EXPECT_LE(ms, 24) << "and leaves the last ms to the spin";
+  for (int32_t ms : clock.sleeps) EXPECT_LE(ms, 25) << "and leaves the last ms to the spin";
   // A frame that took long already needs no wait.
   const size_t sleeps = clock.sleeps.size();
   clock.now = game->frameMark + 40;
