@@ -26,6 +26,13 @@ cmake --build build-asan -j"$jobs" --target "${targets[@]}"
 (cd build-asan && ctest --output-on-failure -j"$jobs" -LE e2e)
 echo "ASan+UBSan unit tests: $((SECONDS - start)) s"
 
+# The soak under LeakSanitizer: 50 games and 20 display re-creations in the real executable,
+# which must end without a leak or a sanitizer report.
+start=$SECONDS
+cmake --build build-asan -j"$jobs" --target veldrane
+bash tests/e2e/soak.sh "$PWD/build-asan/veldrane" "$PWD/build-asan/soak"
+echo "ASan+UBSan soak: $((SECONDS - start)) s"
+
 start=$SECONDS
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRANE_TSAN=ON >/dev/null
 cmake --build build-tsan -j"$jobs" --target music_tests
