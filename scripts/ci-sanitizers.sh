@@ -30,7 +30,9 @@ echo "ASan+UBSan unit tests: $((SECONDS - start)) s"
 # which must end without a leak or a sanitizer report.
 start=$SECONDS
 cmake --build build-asan -j"$jobs" --target veldrane
-bash tests/e2e/soak.sh "$PWD/build-asan/veldrane" "$PWD/build-asan/soak"
+# AddressSanitizer keeps freed blocks in quarantine, so resident memory grows without a leak:
+# here LeakSanitizer is the check, and the flatness of memory is the plain build's soak's.
+SOAK_RSS_SLACK_KB=4000000 bash tests/e2e/soak.sh "$PWD/build-asan/veldrane" "$PWD/build-asan/soak"
 echo "ASan+UBSan soak: $((SECONDS - start)) s"
 
 start=$SECONDS
