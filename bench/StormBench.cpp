@@ -10,7 +10,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -28,40 +27,7 @@
 #include "stage/Back.h"
 #include "stage/Stage.h"
 #include "stage/Telop.h"
-
-namespace {
-bool counting = false;
-long allocations = 0;
-
-void* Allocate(std::size_t size) {
-  if (counting) ++allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-__attribute__((noinline)) void Release(void* p) noexcept {
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  Release(p);
-}
-void operator delete[](void* p) noexcept {
-  Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  Release(p);
-}
+#include "support/CountingAllocator.h"
 
 namespace {
 
@@ -186,11 +152,11 @@ void RunFrames(benchmark::State& state, Frame frame) {
     state.PauseTiming();
     storm.Restore();
     state.ResumeTiming();
-    counting = true;
+    testing_support::countAllocations = true;
     frame(storm);
-    counting = false;
-    counted += allocations;
-    allocations = 0;
+    testing_support::countAllocations = false;
+    counted += testing_support::allocationsCounted;
+    testing_support::allocationsCounted = 0;
     state.PauseTiming();
     const int32_t shots = storm.ActiveTrailShots();
     if (shots < leastShots) leastShots = shots;

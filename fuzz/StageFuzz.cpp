@@ -17,6 +17,7 @@
 #include "actors/Pshot.h"
 #include "common/Random.h"
 #include "common/Trig.h"
+#include "core/AssetTable.h"
 #include "draw/Chdraw.h"
 #include "input/Chinput.h"
 #include "stage/Back.h"
@@ -29,22 +30,6 @@ namespace {
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-// The game's sheets in slot order: the actors draw by slot number.
-struct SheetRow {
-  const char* name;
-  int32_t cellWidth;
-  int32_t cellHeight;
-};
-constexpr SheetRow Sheets[28] = {
-    {"TITLE", 320, 240},  {"SELECT", 16, 16},    {"SFONT", 5, 10},     {"LFONT", 6, 12},
-    {"SSHOT", 8, 8},      {"LSHOT", 16, 16},     {"HSHOT", 16, 16},    {"POWER", 16, 16},
-    {"ENEMY1", 16, 16},   {"MYSHOTL1", 0, 16},   {"MYSHOTL2", 0, 32},  {"MYSHOTH", 16, 16},
-    {"MYSHOTS", 16, 16},  {"MYSHOTW1", 16, 64},  {"MYSHOTW2", 16, 48}, {"MYSHOTW3", 8, 32},
-    {"POWERUP", 48, 16},  {"BOMB", 48, 48},      {"SUN", 64, 64},      {"MYCHAR", 32, 32},
-    {"MYOPTION", 32, 32}, {"BACK1", 0, 0},       {"BACK2", 0, 0},      {"BACK3", 0, 0},
-    {"OPTION", 0, 0},     {"OPTIONTEXT", 0, 28}, {"HSTRIPE", 0, 4},    {"VSTRIPE", 4, 0},
-};
 
 // A run stops after this many frames (a script of a thousand bytes rarely has more), then every
 // line of text or enemy the script started gets some frames more to move.
@@ -68,7 +53,7 @@ struct World {
   World() {
     FillTrigTables();
     Check(draw.Create(&window, 320, 240, false, 16));
-    for (const SheetRow& row : Sheets)
+    for (const SheetRow& row : SheetTable)
       Check(draw.LoadSheet(row.name, row.cellWidth, row.cellHeight));
     chdraw = &draw;
     chinput = &input;

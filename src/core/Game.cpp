@@ -7,6 +7,7 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
+#include "core/AssetTable.h"
 #include "draw/Chdraw.h"
 #include "input/Chinput.h"
 #include "music/Chmidi.h"
@@ -14,28 +15,6 @@
 #include "stage/Back.h"
 #include "stage/Stage.h"
 #include "stage/Telop.h"
-
-namespace {
-
-struct SheetRow {
-  const char* name;
-  int32_t cellWidth;
-  int32_t cellHeight;
-};
-
-// The slot of every sheet is its place in this list: the numbers are used as constants
-// throughout the game, so the order binds everything else.
-constexpr SheetRow SheetTable[28] = {
-    {"TITLE", 320, 240},   {"SELECT", 16, 16},   {"SFONT", 5, 10},    {"LFONT", 6, 12},
-    {"SSHOT", 8, 8},       {"LSHOT", 16, 16},    {"HSHOT", 16, 16},   {"POWER", 16, 16},
-    {"ENEMY1", 16, 16},    {"MYSHOTL1", 0, 16},  {"MYSHOTL2", 0, 32}, {"MYSHOTH", 16, 16},
-    {"MYSHOTS", 16, 16},   {"MYSHOTW1", 16, 64}, {"MYSHOTW2", 16, 48}, {"MYSHOTW3", 8, 32},
-    {"POWERUP", 48, 16},   {"BOMB", 48, 48},     {"SUN", 64, 64},     {"MYCHAR", 32, 32},
-    {"MYOPTION", 32, 32},  {"BACK1", 0, 0},      {"BACK2", 0, 0},     {"BACK3", 0, 0},
-    {"OPTION", 0, 0},      {"OPTIONTEXT", 0, 28}, {"HSTRIPE", 0, 4},  {"VSTRIPE", 4, 0},
-};
-
-}  // namespace
 
 Game::Game(platform::Window* gameWindow, const GameStart& start)
     : window(gameWindow), clock(start.clock ? start.clock : &platform::SystemClock()) {
@@ -119,7 +98,7 @@ Game::~Game() {
 
 void Game::LoadAssets() {
   for (const SheetRow& row : SheetTable) chdraw->LoadSheet(row.name, row.cellWidth, row.cellHeight);
-  chsound->Load("SHOT");
+  chsound->Load(ShotSound);
 }
 
 void Game::Reset() {

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "actors/Bomb.h"
 #include "actors/Enemy.h"
@@ -15,56 +14,9 @@
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
+#include "support/CountingAllocator.h"
 #include "support/FakeWindow.h"
 
-namespace {
-// Only the test's own thread counts, and only while `counting` is set.
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* Allocate(std::size_t size) {
-  if (counting) ++allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-// Kept out of line so that the compiler does not pair a new-expression with free().
-__attribute__((noinline)) void Release(void* p) noexcept {
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-  Release(p);
-}
-void operator delete[](void* p) noexcept {
-  Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  Release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  Release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  Release(p);
-}
 
 namespace {
 
@@ -106,11 +58,11 @@ TEST(Allocation, NoneInABusyStretchOfPlay) {
     int32_t enemiesBefore = 0;
     for (const EnemyRecord& e : game->enemies->records) enemiesBefore += e.active;
 
-    counting = true;
+    testing_support::countAllocations = true;
     game->Play();
-    counting = false;
-    allocationsSeen += allocations;
-    allocations = 0;
+    testing_support::countAllocations = false;
+    allocationsSeen += testing_support::allocationsCounted;
+    testing_support::allocationsCounted = 0;
 
     int32_t enemyShots = 0;
     for (const EnemyShotRecord& s : game->enemyShots->records) enemyShots += s.active;
@@ -130,11 +82,11 @@ TEST(Allocation, NoneInABusyStretchOfPlay) {
 }
 
 TEST(Allocation, TheCounterSeesAnAllocation) {
-  counting = true;
+  testing_support::countAllocations = true;
   auto p = std::make_unique<int>(3);
-  counting = false;
-  EXPECT_EQ(allocations, 1);
-  allocations = 0;
+  testing_support::countAllocations = false;
+  EXPECT_EQ(testing_support::allocationsCounted, 1);
+  testing_support::allocationsCounted = 0;
 }
 
 }  // namespace
