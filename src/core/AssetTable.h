@@ -12,13 +12,13 @@ struct SheetRow {
 };
 
 constexpr SheetRow SheetTable[28] = {
-    {"TITLE", 320, 240},   {"SELECT", 16, 16},   {"SFONT", 5, 10},     {"LFONT", 6, 12},
-    {"SSHOT", 8, 8},       {"LSHOT", 16, 16},    {"HSHOT", 16, 16},    {"POWER", 16, 16},
-    {"ENEMY1", 16, 16},    {"MYSHOTL1", 0, 16},  {"MYSHOTL2", 0, 32},  {"MYSHOTH", 16, 16},
-    {"MYSHOTS", 16, 16},   {"MYSHOTW1", 16, 64}, {"MYSHOTW2", 16, 48}, {"MYSHOTW3", 8, 32},
-    {"POWERUP", 48, 16},   {"BOMB", 48, 48},     {"SUN", 64, 64},      {"MYCHAR", 32, 32},
-    {"MYOPTION", 32, 32},  {"BACK1", 0, 0},      {"BACK2", 0, 0},      {"BACK3", 0, 0},
-    {"OPTION", 0, 0},      {"OPTIONTEXT", 0, 28}, {"HSTRIPE", 0, 4},   {"VSTRIPE", 4, 0},
+    {"TITLE", 320, 240},  {"SELECT", 16, 16},    {"SFONT", 5, 10},     {"LFONT", 6, 12},
+    {"SSHOT", 8, 8},      {"LSHOT", 16, 16},     {"HSHOT", 16, 16},    {"POWER", 16, 16},
+    {"ENEMY1", 16, 16},   {"MYSHOTL1", 0, 16},   {"MYSHOTL2", 0, 32},  {"MYSHOTH", 16, 16},
+    {"MYSHOTS", 16, 16},  {"MYSHOTW1", 16, 64},  {"MYSHOTW2", 16, 48}, {"MYSHOTW3", 8, 32},
+    {"POWERUP", 48, 16},  {"BOMB", 48, 48},      {"SUN", 64, 64},      {"MYCHAR", 32, 32},
+    {"MYOPTION", 32, 32}, {"BACK1", 0, 0},       {"BACK2", 0, 0},      {"BACK3", 0, 0},
+    {"OPTION", 0, 0},     {"OPTIONTEXT", 0, 28}, {"HSTRIPE", 0, 4},    {"VSTRIPE", 4, 0},
 };
 
 // The one sound, loaded right after the last sheet, which makes it sound number 0.

@@ -19,7 +19,9 @@ inline void* Allocate(std::size_t size) {
   return std::malloc(size == 0 ? 1 : size);
 }
 // Kept out of line so that the compiler does not pair a new-expression with free().
-__attribute__((noinline)) inline void Release(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) inline void Release(void* p) noexcept {
+  std::free(p);
+}
 }  // namespace counting_detail
 
 }  // namespace testing_support
@@ -38,8 +40,12 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return testing_support::counting_detail::Allocate(size);
 }
-void operator delete(void* p) noexcept { testing_support::counting_detail::Release(p); }
-void operator delete[](void* p) noexcept { testing_support::counting_detail::Release(p); }
+void operator delete(void* p) noexcept {
+  testing_support::counting_detail::Release(p);
+}
+void operator delete[](void* p) noexcept {
+  testing_support::counting_detail::Release(p);
+}
 void operator delete(void* p, std::size_t) noexcept {
   testing_support::counting_detail::Release(p);
 }
