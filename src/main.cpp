@@ -1,4 +1,6 @@
 // VELDRANE: the executable is this and the game library.
 #include "core/Main.h"
 
-int main(int argc, char** argv) { return VeldraneMain(argc, argv); }
+int main(int argc, char** argv) {
+  return VeldraneMain(argc, argv);
+}

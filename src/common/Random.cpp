@@ -9,8 +9,12 @@ std::minstd_rand engine;
 
 namespace Random {
 
-void Seed(uint32_t seed) { engine.seed(seed); }
+void Seed(uint32_t seed) {
+  engine.seed(seed);
+}
 
-int32_t Next() { return static_cast<int32_t>(engine()); }
+int32_t Next() {
+  return static_cast<int32_t>(engine());
+}
 
 }  // namespace Random

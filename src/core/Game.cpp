@@ -144,8 +144,8 @@ void Game::Frame() {
     // exact without burning a core (a two-millisecond spin alone cost 8 % of one).
     for (;;) {
       const int32_t now = clock->NowMs();
-      const int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) -
-                                                   static_cast<uint32_t>(frameMark));
+      const int32_t elapsed =
+          static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(frameMark));
       if (elapsed > 25) break;
       const int32_t left = 26 - elapsed;
       if (left > 1) clock->SleepMs(left - 1);

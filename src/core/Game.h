@@ -29,7 +29,7 @@ enum Scene : int32_t {
 
 // What the command line may change about start-up; the defaults are the game as designed.
 struct GameStart {
-  bool windowed = false;  // start in the window instead of full screen, doubled
+  bool windowed = false;             // start in the window instead of full screen, doubled
   platform::Clock* clock = nullptr;  // the system clock when null
 };
 

@@ -1,14 +1,14 @@
 // Start-up, the message loop and shut-down.
 #include "core/Main.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "actors/Bomb.h"
 #include "actors/Enemy.h"
@@ -106,7 +106,8 @@ int VeldraneMain(int argc, char** argv) {
   }
 
   if (!options.replayFile.empty() && (!options.recordFile.empty() || !options.inputFile.empty())) {
-    std::fprintf(stderr, "veldrane: --replay plays its own buttons: no --record or --input with it\n");
+    std::fprintf(stderr,
+                 "veldrane: --replay plays its own buttons: no --record or --input with it\n");
     return 2;
   }
   platform::InputScript script;
@@ -132,7 +133,8 @@ int VeldraneMain(int argc, char** argv) {
   if (!options.inputFile.empty()) {
     std::string text;
     if (!ReadText(options.inputFile, &text)) {
-      std::fprintf(stderr, "veldrane: cannot read the input script %s\n", options.inputFile.c_str());
+      std::fprintf(stderr, "veldrane: cannot read the input script %s\n",
+                   options.inputFile.c_str());
       return 2;
     }
     if (!script.Parse(text, &error)) {
@@ -208,7 +210,7 @@ int VeldraneMain(int argc, char** argv) {
     if (recording) {
       // A frame that read no buttons records none.
       record.frames.push_back(chinput->readCount != readsBefore ? ButtonBits(chinput->lastButtons)
-                                                                 : 0);
+                                                                : 0);
       if (checkpoint) record.checksums.push_back(GameChecksum(*game));
     }
     if (replaying && checkpoint) {
@@ -242,7 +244,8 @@ int VeldraneMain(int argc, char** argv) {
   }
   if (replaying) {
     if (t < static_cast<int64_t>(replay.frames.size())) {
-      std::fprintf(stderr, "veldrane: the game ended in frame %lld, before the replay's %zu frames\n",
+      std::fprintf(stderr,
+                   "veldrane: the game ended in frame %lld, before the replay's %zu frames\n",
                    static_cast<long long>(t), replay.frames.size());
       return 3;
     }

@@ -133,8 +133,8 @@ bool Chdraw::LoadSheet(const char* name, int32_t cellWidth, int32_t cellHeight) 
   for (int32_t y = 0; y < image.height; ++y) {
     const uint8_t* rgb = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
     for (int32_t x = 0; x < image.width; ++x) {
-      surface->SetPixel(x, y, platform::PackPixel(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2],
-                                                  greenMask));
+      surface->SetPixel(x, y,
+                        platform::PackPixel(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], greenMask));
     }
   }
   surface->SetColorKey(0);
@@ -282,23 +282,30 @@ void Chdraw::Blend(uint8_t* destination, int32_t destinationPitch, const uint8_t
     return;
   }
   if (pixelFormat == Rgb555) {
-    if (kind == Mix) Mix555(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight, l);
-    if (kind == Add) AddScaled555(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight, l);
+    if (kind == Mix)
+      Mix555(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight, l);
+    if (kind == Add)
+      AddScaled555(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight, l);
   } else if (pixelFormat == Rgb565) {
-    if (kind == Mix) Mix565(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight, l);
-    if (kind == Add) AddScaled565(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight, l);
+    if (kind == Mix)
+      Mix565(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight, l);
+    if (kind == Add)
+      AddScaled565(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight, l);
   }
 }
 
 void Chdraw::BlendFull(uint8_t* destination, int32_t destinationPitch, const uint8_t* source,
-                       int32_t sourcePitch, int32_t blendWidth, int32_t blendHeight,
-                       int32_t kind) {
+                       int32_t sourcePitch, int32_t blendWidth, int32_t blendHeight, int32_t kind) {
   if (pixelFormat == Rgb555) {
-    if (kind == Mix) Half555(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight);
-    if (kind == Add) AddSat555(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight);
+    if (kind == Mix)
+      Half555(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight);
+    if (kind == Add)
+      AddSat555(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight);
   } else if (pixelFormat == Rgb565) {
-    if (kind == Mix) Half565(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight);
-    if (kind == Add) AddSat565(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight);
+    if (kind == Mix)
+      Half565(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight);
+    if (kind == Add)
+      AddSat565(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight);
   }
 }
 
@@ -349,11 +356,11 @@ bool Chdraw::PresentEffect(int32_t level, int32_t effect) {
       // A row pushed a whole width or more has nothing left to copy.
       if (offset <= -width || offset >= width) continue;
       const bool copied =
-          offset < 0 ? effectSurface->BltFast(0, row, *canvas,
-                                              platform::Rect{-offset, row, width, row + 1}, false)
-                     : effectSurface->BltFast(offset, row, *canvas,
-                                              platform::Rect{0, row, width - offset, row + 1},
-                                              false);
+          offset < 0
+              ? effectSurface->BltFast(0, row, *canvas,
+                                       platform::Rect{-offset, row, width, row + 1}, false)
+              : effectSurface->BltFast(offset, row, *canvas,
+                                       platform::Rect{0, row, width - offset, row + 1}, false);
       if (!copied) return false;
     }
   } else if (compose == EffectMix || compose == EffectAdd) {

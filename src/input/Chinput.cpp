@@ -5,7 +5,9 @@
 
 Chinput* chinput = nullptr;
 
-Chinput::~Chinput() { Release(); }
+Chinput::~Chinput() {
+  Release();
+}
 
 void Chinput::Release() {
   joystick.reset();

@@ -14,8 +14,7 @@ struct Rect {
   int32_t Width() const { return right - left; }
   int32_t Height() const { return bottom - top; }
   bool operator==(const Rect& other) const {
-    return left == other.left && top == other.top && right == other.right &&
-           bottom == other.bottom;
+    return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
   }
 };
 

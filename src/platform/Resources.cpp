@@ -2,10 +2,9 @@
 #include "platform/Resources.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <strings.h>
 
 #include <mutex>
 
@@ -28,7 +27,9 @@ std::vector<Registered>& Registry() {
   return r;
 }
 
-bool SameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+bool SameName(const char* a, const char* b) {
+  return strcasecmp(a, b) == 0;
+}
 
 }  // namespace
 

@@ -32,8 +32,7 @@ bool ReadLooseFile(const char* name, std::vector<uint8_t>* out, size_t maxBytes 
 bool LoadNamed(const char* name, const char* type, std::vector<uint8_t>* out);
 
 // Tests and tools may add resources that take precedence over the embedded ones.
-void RegisterResource(const std::string& name, const std::string& type,
-                      std::vector<uint8_t> bytes);
+void RegisterResource(const std::string& name, const std::string& type, std::vector<uint8_t> bytes);
 void ClearRegisteredResources();
 
 }  // namespace platform

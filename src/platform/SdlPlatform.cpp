@@ -42,8 +42,7 @@ class SdlDisplay : public Display {
   }
   bool Blit(const Surface& source, const Rect& sourceRect, const Rect& destination) override;
   bool BlitFast(int32_t x, int32_t y, const Surface& source, const Rect& sourceRect) override {
-    return Show(source, sourceRect,
-                Rect{x, y, x + sourceRect.Width(), y + sourceRect.Height()});
+    return Show(source, sourceRect, Rect{x, y, x + sourceRect.Width(), y + sourceRect.Height()});
   }
 
  private:
@@ -72,10 +71,10 @@ class SdlKeyboard : public KeyboardDevice {
     static const struct {
       SDL_Scancode scancode;
       uint8_t key;
-    } map[] = {{SDL_SCANCODE_UP, KeyUp},       {SDL_SCANCODE_DOWN, KeyDown},
-               {SDL_SCANCODE_LEFT, KeyLeft},   {SDL_SCANCODE_RIGHT, KeyRight},
-               {SDL_SCANCODE_Z, KeyZ},         {SDL_SCANCODE_X, KeyX},
-               {SDL_SCANCODE_C, KeyC},         {SDL_SCANCODE_ESCAPE, KeyEscape}};
+    } map[] = {{SDL_SCANCODE_UP, KeyUp},     {SDL_SCANCODE_DOWN, KeyDown},
+               {SDL_SCANCODE_LEFT, KeyLeft}, {SDL_SCANCODE_RIGHT, KeyRight},
+               {SDL_SCANCODE_Z, KeyZ},       {SDL_SCANCODE_X, KeyX},
+               {SDL_SCANCODE_C, KeyC},       {SDL_SCANCODE_ESCAPE, KeyEscape}};
     for (const auto& m : map) {
       if (state[m.scancode]) keys[m.key] = 0x80;
     }
@@ -116,9 +115,12 @@ class SdlJoystick : public JoystickDevice {
       right = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
       up = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_UP);
       down = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-      state->rgbButtons[0] = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_A) ? 0x80 : 0;
-      state->rgbButtons[1] = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_B) ? 0x80 : 0;
-      state->rgbButtons[2] = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_X) ? 0x80 : 0;
+      state->rgbButtons[0] =
+          SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_A) ? 0x80 : 0;
+      state->rgbButtons[1] =
+          SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_B) ? 0x80 : 0;
+      state->rgbButtons[2] =
+          SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_X) ? 0x80 : 0;
     } else {
       if (SDL_JoystickNumAxes(joystick_) > 0) rawX = SDL_JoystickGetAxis(joystick_, 0);
       if (SDL_JoystickNumAxes(joystick_) > 1) rawY = SDL_JoystickGetAxis(joystick_, 1);
@@ -302,8 +304,7 @@ bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, const Rect&
   }
   if (!texture_ || w > textureWidth_ || h > textureHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
-    const Uint32 format =
-        greenMask_ == 0x7E0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+    const Uint32 format = greenMask_ == 0x7E0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
     texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!texture_) return false;
     textureWidth_ = w;

@@ -64,7 +64,8 @@ bool Surface::Lock(const Rect* area, uint8_t** firstPixel, int32_t* pitch) {
   const Rect& r = area ? *area : whole;
   if (!Contains(r)) return false;
   locked_ = true;
-  *firstPixel = bytes_.data() + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * 2;
+  *firstPixel =
+      bytes_.data() + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * 2;
   *pitch = pitch_;
   return true;
 }

@@ -10,9 +10,13 @@ namespace {
 constexpr int32_t FirstBackSlot = 21;  // BACK1; BACK2 and BACK3 follow
 }
 
-void Back::Reset(int32_t) { scroll = 0; }
+void Back::Reset(int32_t) {
+  scroll = 0;
+}
 
-void Back::Scroll() { ++scroll; }
+void Back::Scroll() {
+  ++scroll;
+}
 
 void Back::Draw() {
   const int32_t s = scroll;

@@ -20,7 +20,7 @@ struct TelopLine {
 class Telop {
  public:
   static constexpr int32_t Capacity = 10;
-  static constexpr int32_t FontSlot = 3;   // LFONT
+  static constexpr int32_t FontSlot = 3;  // LFONT
   static constexpr int32_t CursorCell = 95;
 
   void Spawn(int32_t x, int32_t y, int32_t speed, const char* text, int32_t delay);

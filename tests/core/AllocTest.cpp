@@ -17,7 +17,6 @@
 #include "support/CountingAllocator.h"
 #include "support/FakeWindow.h"
 
-
 namespace {
 
 TEST(Allocation, NoneInABusyStretchOfPlay) {

@@ -1,7 +1,5 @@
 // The game object: start-up defaults, Reset, the asset table, and the frame loop's dispatch,
 // presentation choice and pacing.
-#include "core/Game.h"
-
 #include <gtest/gtest.h>
 
 #include "actors/Bomb.h"
@@ -12,6 +10,7 @@
 #include "actors/Pshot.h"
 #include "common/Random.h"
 #include "common/Trig.h"
+#include "core/Game.h"
 #include "draw/Chdraw.h"
 #include "stage/Telop.h"
 #include "support/FakeClock.h"
@@ -94,7 +93,9 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
   EXPECT_EQ(game->enemies->player, game->player.get());
 }
 
-TEST_F(GameObject, TheTwentyEightSheetsFillTheirSlots) { ExpectTheSlotTable(); }
+TEST_F(GameObject, TheTwentyEightSheetsFillTheirSlots) {
+  ExpectTheSlotTable();
+}
 
 TEST_F(GameObject, TheTitlePictureIsDrawnAndSnapshottedAtStartUp) {
   // The snapshot holds the title picture; the first fade frame would show it.

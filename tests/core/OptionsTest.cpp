@@ -1,9 +1,9 @@
 // The command line: every option, both value forms, and the values that must be refused.
-#include "core/Options.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "core/Options.h"
 
 namespace {
 
@@ -55,12 +55,21 @@ TEST(Options, EveryOptionInBothForms) {
 }
 
 TEST(Options, BadValuesAreRefusedWithAMessage) {
-  const std::vector<std::vector<const char*>> bad = {
-      {"--window=0"},        {"--window=9"},          {"--window=x"},
-      {"--seed"},            {"--seed", "-1"},        {"--seed", "4294967296"},
-      {"--frames", "ten"},   {"--frames=-5"},         {"--screenshot", "7"},
-      {"--screenshot", "x:a.bmp"}, {"--screenshot", "3:"}, {"--pixel-format", "888"},
-      {"--headless=1"},      {"--bogus"},             {"-z"}};
+  const std::vector<std::vector<const char*>> bad = {{"--window=0"},
+                                                     {"--window=9"},
+                                                     {"--window=x"},
+                                                     {"--seed"},
+                                                     {"--seed", "-1"},
+                                                     {"--seed", "4294967296"},
+                                                     {"--frames", "ten"},
+                                                     {"--frames=-5"},
+                                                     {"--screenshot", "7"},
+                                                     {"--screenshot", "x:a.bmp"},
+                                                     {"--screenshot", "3:"},
+                                                     {"--pixel-format", "888"},
+                                                     {"--headless=1"},
+                                                     {"--bogus"},
+                                                     {"-z"}};
   for (const auto& args : bad) {
     Options o;
     std::string error;

@@ -93,8 +93,8 @@ TEST_F(PlayScene, PowerUpBarHighlightsTheSlotTheNextPowerUpTakes) {
     int32_t powerCount;
     bool highlight;
     int32_t row;
-  } cases[] = {{0, false, 0}, {1, true, 0}, {4, true, 3}, {9, true, 8}, {10, true, 0},
-               {20, true, 1}};
+  } cases[] = {{0, false, 0}, {1, true, 0},  {4, true, 3},
+               {9, true, 8},  {10, true, 0}, {20, true, 1}};
   for (const Case& c : cases) {
     game->player->powerCount = c.powerCount;
     std::vector<Draw> bars, labels;

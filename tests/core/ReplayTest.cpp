@@ -1,6 +1,4 @@
 // Replay files: the round trip, every way a file can be refused, and what the checksum sees.
-#include "core/Replay.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "actors/Player.h"
 #include "common/Trig.h"
 #include "core/Game.h"
+#include "core/Replay.h"
 #include "support/FakeWindow.h"
 
 namespace {
@@ -23,7 +22,8 @@ Replay Sample() {
 
 void FixCrc(std::vector<uint8_t>* bytes) {
   const uint32_t crc = Crc32(bytes->data(), bytes->size() - 4);
-  for (int i = 0; i < 4; ++i) (*bytes)[bytes->size() - 4 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    (*bytes)[bytes->size() - 4 + i] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
 TEST(ReplayFile, RoundTrip) {

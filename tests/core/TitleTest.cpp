@@ -34,9 +34,8 @@ TEST_F(TitleScene, EveryCursorMoveClicksAndNothingElseDoes) {
     int32_t plays;
   };
   // Rows 0 -> 3 -> 0 -> 1 -> 2, then Z on Credit, which is silent.
-  const Step steps[] = {{{KeyUp}, 1},   {{KeyUp}, 1}, {{}, 1},       {{KeyDown}, 2},
-                        {{}, 2},        {{KeyDown}, 3}, {{}, 3},     {{KeyDown}, 4},
-                        {{}, 4},        {{KeyZ}, 4}};
+  const Step steps[] = {{{KeyUp}, 1},   {{KeyUp}, 1}, {{}, 1},        {{KeyDown}, 2}, {{}, 2},
+                        {{KeyDown}, 3}, {{}, 3},      {{KeyDown}, 4}, {{}, 4},        {{KeyZ}, 4}};
   int i = 0;
   for (const Step& s : steps) {
     FrameWith(s.keys);
@@ -81,11 +80,14 @@ TEST_F(TitleScene, CursorMovesOncePerPressAndWrapsBothWays) {
     std::initializer_list<uint8_t> keys;
     int32_t cursor;
   };
-  const Step steps[] = {{{KeyUp}, 3},   {{KeyUp}, 3},   {{}, 3},      {{KeyDown}, 0},
-                        {{KeyDown}, 0}, {{}, 0},        {{KeyDown}, 1}, {{}, 1},
-                        {{KeyDown}, 2}, {{}, 2},        {{KeyDown}, 3}, {{}, 3},
-                        {{KeyDown}, 0}, {{KeyDown, KeyUp}, 0}, {{}, 0},
-                        {{KeyUp, KeyDown}, 3}};
+  const Step steps[] = {{{KeyUp}, 3},   {{KeyUp}, 3},
+                        {{}, 3},        {{KeyDown}, 0},
+                        {{KeyDown}, 0}, {{}, 0},
+                        {{KeyDown}, 1}, {{}, 1},
+                        {{KeyDown}, 2}, {{}, 2},
+                        {{KeyDown}, 3}, {{}, 3},
+                        {{KeyDown}, 0}, {{KeyDown, KeyUp}, 0},
+                        {{}, 0},        {{KeyUp, KeyDown}, 3}};
   int i = 0;
   for (const Step& s : steps) {
     FrameWith(s.keys);

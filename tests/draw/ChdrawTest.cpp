@@ -1,10 +1,9 @@
 // The drawing layer's set-up: Create in its three ways, pixel-format detection, the cursor, the
 // saved window rectangle, and sheets cut into cells.
-#include "draw/Chdraw.h"
-
 #include <gtest/gtest.h>
 
 #include "common/Random.h"
+#include "draw/Chdraw.h"
 #include "platform/Resources.h"
 #include "support/Bitmaps.h"
 #include "support/FakeWindow.h"
@@ -24,8 +23,10 @@ class ChdrawSetUp : public ::testing::Test {
 TEST_F(ChdrawSetUp, CreateClampsTheCanvasAndCentresItsOrigin) {
   struct Case {
     int32_t w, h, width, height, originX, originY;
-  } cases[] = {{320, 240, 320, 240, 160, 120}, {0, 240, 640, 240, 0, 120},
-               {700, 481, 640, 480, 0, 0},     {1, 1, 1, 1, 319, 239},
+  } cases[] = {{320, 240, 320, 240, 160, 120},
+               {0, 240, 640, 240, 0, 120},
+               {700, 481, 640, 480, 0, 0},
+               {1, 1, 1, 1, 319, 239},
                {-5, 0, 640, 480, 0, 0}};
   for (const Case& c : cases) {
     ASSERT_TRUE(draw.Create(&window, c.w, c.h, true, 16));
@@ -135,8 +136,9 @@ TEST_F(ChdrawSetUp, SheetGeometry) {
   int32_t slot = 0;
   for (const Case& c : cases) {
     const std::string name = std::string("GEOMETRY") + std::to_string(slot);
-    testing_support::RegisterBitmap(name, c.width, c.height,
-                                    [](int32_t, int32_t) { return Rgb{255, 255, 255}; });
+    testing_support::RegisterBitmap(name, c.width, c.height, [](int32_t, int32_t) {
+      return Rgb{255, 255, 255};
+    });
     ASSERT_TRUE(draw.LoadSheet(name.c_str(), c.cellWidth, c.cellHeight)) << c.what;
     const SpriteSheet& s = draw.sheets[slot];
     EXPECT_EQ(s.cellWidth, c.expectCellWidth) << c.what;

@@ -150,9 +150,8 @@ TEST_F(Presenting, JitterShiftsEveryRowAndKeepsTheUncoveredEnds) {
     ASSERT_LE(offset, 7);
     for (int32_t x = 0; x < 320; ++x) {
       const int32_t from = x - offset;
-      const uint16_t expected = (from >= 0 && from < 320)
-                                    ? static_cast<uint16_t>((y & 63) << 10 | from)
-                                    : 0x7777;
+      const uint16_t expected =
+          (from >= 0 && from < 320) ? static_cast<uint16_t>((y & 63) << 10 | from) : 0x7777;
       ASSERT_EQ(shown[y * 320 + x], expected) << "x " << x << " y " << y;
     }
   }

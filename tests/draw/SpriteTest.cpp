@@ -93,12 +93,9 @@ TEST_F(Sprites, BlendedModesAndTheirLevels) {
     int32_t mode, level;
     uint16_t expected;  // white sprite over a canvas of 0x0841 (1, 2, 1 in 5-6-5)
   } cases[] = {
-      {"Mix level 0 draws nothing", Mix, 0, 0x0841},
-      {"Mix 256 is level 0", Mix, 256, 0x0841},
-      {"Add level 0 draws nothing", Add, 0, 0x0841},
-      {"Add 256 is level 0", Add, 256, 0x0841},
-      {"mode 2 draws nothing", 2, 255, 0x0841},
-      {"mode 128 draws nothing", 128, 77, 0x0841},
+      {"Mix level 0 draws nothing", Mix, 0, 0x0841}, {"Mix 256 is level 0", Mix, 256, 0x0841},
+      {"Add level 0 draws nothing", Add, 0, 0x0841}, {"Add 256 is level 0", Add, 256, 0x0841},
+      {"mode 2 draws nothing", 2, 255, 0x0841},      {"mode 128 draws nothing", 128, 77, 0x0841},
   };
   for (const Case& c : cases) {
     draw.canvas->Fill(0x0841);
@@ -135,7 +132,8 @@ TEST_F(Sprites, MixAt255OnFiveFiveFiveGivesTheFourSharesOfWhite) {
 TEST_F(Sprites, BlendedOddWidthLeavesTheLastColumnUntouched) {
   draw.canvas->Fill(0x0841);
   ASSERT_TRUE(draw.DrawSprite(-9, 0, 2, 0, Mix, 128));  // 7 columns visible
-  for (int x = 0; x < 6; ++x) EXPECT_EQ(At(x, 0), 0x7BEF + 0x0020) << x;  // halves of white and of (1, 2, 1)
+  for (int x = 0; x < 6; ++x)
+    EXPECT_EQ(At(x, 0), 0x7BEF + 0x0020) << x;  // halves of white and of (1, 2, 1)
   EXPECT_EQ(At(6, 0), 0x0841);
 }
 

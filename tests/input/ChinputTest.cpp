@@ -1,8 +1,7 @@
 // The input layer: key mapping, joystick thresholds, the order of reads and lost devices.
-#include "input/Chinput.h"
-
 #include <gtest/gtest.h>
 
+#include "input/Chinput.h"
 #include "support/FakeWindow.h"
 
 namespace {
@@ -35,7 +34,8 @@ TEST_F(Input, KeysMapToTheSevenButtonsAndNothingElse) {
     std::fill(std::begin(window.screen->keys), std::end(window.screen->keys), 0);
     window.screen->keys[c.key] = 0x80;
     const ButtonState b = Read();
-    for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(b[i], i == c.button ? 1 : 0) << int(c.key) << " " << i;
+    for (int32_t i = 0; i < 7; ++i)
+      EXPECT_EQ(b[i], i == c.button ? 1 : 0) << int(c.key) << " " << i;
   }
   std::fill(std::begin(window.screen->keys), std::end(window.screen->keys), 0);
   window.screen->keys[platform::KeyLeft] = 1;
@@ -54,8 +54,8 @@ TEST_F(Input, JoystickAxesAreHeldBeyondHalfDeflectionAndOnlyAdd) {
   struct Case {
     int32_t x, y;
     uint8_t up, down, left, right;
-  } cases[] = {{-50, 0, 0, 0, 0, 0}, {50, 0, 0, 0, 0, 0},   {-51, 0, 0, 0, 1, 0},
-               {51, 0, 0, 0, 0, 1},  {0, -51, 1, 0, 0, 0},  {0, 51, 0, 1, 0, 0},
+  } cases[] = {{-50, 0, 0, 0, 0, 0}, {50, 0, 0, 0, 0, 0},    {-51, 0, 0, 0, 1, 0},
+               {51, 0, 0, 0, 0, 1},  {0, -51, 1, 0, 0, 0},   {0, 51, 0, 1, 0, 0},
                {0, -50, 0, 0, 0, 0}, {-100, 100, 0, 1, 1, 0}};
   for (const Case& c : cases) {
     window.screen->joystick = platform::JoystickState();

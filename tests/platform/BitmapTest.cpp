@@ -1,9 +1,9 @@
 // Bitmap decoding: the depths the game's sheets use, both row orders, and malformed bytes.
-#include "platform/Bitmap.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "platform/Bitmap.h"
 
 namespace {
 
@@ -34,9 +34,8 @@ std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, uint16_t bits,
 
 TEST(Bitmap, Decodes24BitBottomUpRows) {
   // 2x2: file rows are bottom first; each row is 6 bytes + 2 padding, pixels stored B G R.
-  const std::vector<uint8_t> rows = {
-      1, 2, 3, 4, 5, 6, 0, 0,          // bottom row: (3,2,1) (6,5,4)
-      10, 20, 30, 40, 50, 60, 0, 0};   // top row
+  const std::vector<uint8_t> rows = {1,  2,  3,  4,  5,  6,  0, 0,   // bottom row: (3,2,1) (6,5,4)
+                                     10, 20, 30, 40, 50, 60, 0, 0};  // top row
   const auto bmp = MakeBmp(2, 2, 24, {}, rows);
   platform::Image im;
   ASSERT_TRUE(platform::DecodeBitmap(bmp.data(), bmp.size(), &im));
@@ -143,8 +142,8 @@ TEST(Bitmap, PackingKeepsBlackZeroAndCutsToTheTopBits) {
 TEST(Bitmap, EncodedScreenshotDecodesBack) {
   const uint16_t pixels[2 * 3] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410};
   std::vector<uint8_t> bmp;
-  ASSERT_TRUE(platform::EncodeBitmap16(reinterpret_cast<const uint8_t*>(pixels), 6, 3, 2, 0x7E0,
-                                       &bmp));
+  ASSERT_TRUE(
+      platform::EncodeBitmap16(reinterpret_cast<const uint8_t*>(pixels), 6, 3, 2, 0x7E0, &bmp));
   platform::Image im;
   ASSERT_TRUE(platform::DecodeBitmap(bmp.data(), bmp.size(), &im));
   ASSERT_EQ(im.width, 3);

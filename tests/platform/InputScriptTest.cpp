@@ -1,7 +1,7 @@
 // Scripted buttons: parsing, and the keys held in each frame.
-#include "platform/InputScript.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/InputScript.h"
 
 namespace {
 
@@ -14,9 +14,8 @@ TEST(InputScript, HoldsEachLinesKeysFromItsFrameUntilTheNextLine) {
   struct Row {
     int32_t frame;
     bool up, down, z, x;
-  } rows[] = {{0, 0, 0, 0, 0}, {9, 0, 0, 0, 0}, {10, 1, 0, 1, 0},
-              {11, 1, 0, 1, 0}, {12, 0, 1, 0, 1}, {19, 0, 1, 0, 1}, {20, 0, 0, 0, 0},
-              {5000, 0, 0, 0, 0}};
+  } rows[] = {{0, 0, 0, 0, 0},  {9, 0, 0, 0, 0},  {10, 1, 0, 1, 0}, {11, 1, 0, 1, 0},
+              {12, 0, 1, 0, 1}, {19, 0, 1, 0, 1}, {20, 0, 0, 0, 0}, {5000, 0, 0, 0, 0}};
   for (const Row& r : rows) {
     script.SetFrame(r.frame);
     uint8_t keys[256];
@@ -30,8 +29,8 @@ TEST(InputScript, HoldsEachLinesKeysFromItsFrameUntilTheNextLine) {
 }
 
 TEST(InputScript, RejectsMalformedLinesNamingTheLine) {
-  const char* bad[] = {"x Z\n", "5\n", "-1 Z\n", "5 Q\n", "5 Z extra\n", "5 Z\n5 X\n",
-                       "9 Z\n3 X\n", "99999999999 Z\n"};
+  const char* bad[] = {"x Z\n",       "5\n",        "-1 Z\n",     "5 Q\n",
+                       "5 Z extra\n", "5 Z\n5 X\n", "9 Z\n3 X\n", "99999999999 Z\n"};
   for (const char* text : bad) {
     platform::InputScript script;
     std::string error;

@@ -1,15 +1,14 @@
 // Resource look-up by name and type, and the loose-file fallback.
-#include "platform/Resources.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include "platform/Resources.h"
 
 namespace {
 

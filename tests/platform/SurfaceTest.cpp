@@ -1,7 +1,7 @@
 // Memory surfaces: locks, the keyed and plain copies, fills, and their failure rules.
-#include "platform/Surface.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Surface.h"
 
 namespace {
 

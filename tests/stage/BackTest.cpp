@@ -1,12 +1,11 @@
 // The background: which column and row each layer takes, and when the sheets move on.
-#include "stage/Back.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "draw/Chdraw.h"
 #include "platform/Resources.h"
+#include "stage/Back.h"
 #include "support/Bitmaps.h"
 #include "support/FakeWindow.h"
 
@@ -28,8 +27,8 @@ class Background : public ::testing::Test {
     for (int sheet = 0; sheet < 3; ++sheet) {
       const std::string name = "BACK" + std::to_string(sheet + 1);
       testing_support::RegisterBitmap(name, 320, 240, [sheet](int32_t x, int32_t y) {
-        return Rgb{static_cast<uint8_t>(2 * (sheet + 1) * 8), static_cast<uint8_t>(2 * (x % 32) * 4),
-                   static_cast<uint8_t>(2 * (y % 16) * 8)};
+        return Rgb{static_cast<uint8_t>(2 * (sheet + 1) * 8),
+                   static_cast<uint8_t>(2 * (x % 32) * 4), static_cast<uint8_t>(2 * (y % 16) * 8)};
       });
       ASSERT_TRUE(draw.LoadSheet(name.c_str(), 0, 0));
     }

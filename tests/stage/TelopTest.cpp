@@ -1,12 +1,11 @@
 // On-screen text: glyph cells, typing, the cursor, line feeds, the split-apart exit, DrawText.
-#include "stage/Telop.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "draw/Chdraw.h"
+#include "stage/Telop.h"
 #include "support/FakeWindow.h"
 
 namespace {
@@ -49,9 +48,9 @@ class Text : public ::testing::Test {
 TEST(GlyphCell, ByteClasses) {
   struct Case {
     int byte, cell;
-  } cases[] = {{0x20, 0},  {'A', 33},   {0x5C, 60}, {0x7E, 94},  {0x7F, 95}, {0xA0, 0},
-               {0xA1, 97}, {0xB1, 113}, {0xDF, 159}, {0xE0, 0},  {0xFF, 0},  {0x0A, 0},
-               {0x00, 0},  {0x80, 0},   {0x9F, 0}};
+  } cases[] = {{0x20, 0}, {'A', 33},  {0x5C, 60},  {0x7E, 94},  {0x7F, 95},
+               {0xA0, 0}, {0xA1, 97}, {0xB1, 113}, {0xDF, 159}, {0xE0, 0},
+               {0xFF, 0}, {0x0A, 0},  {0x00, 0},   {0x80, 0},   {0x9F, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(Telop::GlyphCell(static_cast<uint8_t>(c.byte)), c.cell) << std::hex << c.byte;
   }

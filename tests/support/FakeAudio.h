@@ -13,8 +13,8 @@
 namespace testing_support {
 
 struct AudioRecord {
-  int32_t plays = 0;        // voices started
-  int32_t voices = 0;       // voices made (four per loaded sound)
+  int32_t plays = 0;   // voices started
+  int32_t voices = 0;  // voices made (four per loaded sound)
   bool timerRunning = false;
   int32_t timerStarts = 0;
   int32_t resets = 0;

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   if (count == 0) text += "  {nullptr, nullptr, nullptr, 0u},\n";
   text += "};\n}  // namespace\n\nnamespace platform {\n";
   text += "const EmbeddedResource* EmbeddedResources(size_t* count) {\n";
-  text += "  *count = " + std::to_string(count) + ";\n  return kTable;\n}\n}  // namespace platform\n";
+  text +=
+      "  *count = " + std::to_string(count) + ";\n  return kTable;\n}\n}  // namespace platform\n";
 
   std::ofstream out(argv[1], std::ios::binary);
   out << text;
