@@ -30,8 +30,24 @@ void Put32(std::vector<uint8_t>* v, uint32_t x) {
 // FNV-1a over the bytes of each value fed to it.
 class Hash {
  public:
+  template <typename... T>
+  void Add(const T&... values) {
+    (AddOne(values), ...);
+  }
+  // Each active record of a pool with its slot number, then the fields `fields` adds.
+  template <typename Record, size_t N, typename F>
+  void AddActive(const Record (&records)[N], F fields) {
+    for (size_t i = 0; i < N; ++i) {
+      if (!records[i].active) continue;
+      AddOne(static_cast<int32_t>(i));
+      fields(records[i]);
+    }
+  }
+  uint32_t Value() const { return h_; }
+
+ private:
   template <typename T>
-  void Add(const T& value) {
+  void AddOne(const T& value) {
     uint8_t bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
     for (uint8_t b : bytes) {
@@ -39,9 +55,7 @@ class Hash {
       h_ *= 16777619u;
     }
   }
-  uint32_t Value() const { return h_; }
 
- private:
   uint32_t h_ = 2166136261u;
 };
 
@@ -111,96 +125,28 @@ std::vector<uint8_t> SerializeReplay(const Replay& replay) {
 
 uint32_t GameChecksum(const Game& game) {
   Hash h;
-  h.Add(game.scene);
-  h.Add(game.endCountdown);
-  h.Add(game.frameCount);
-  h.Add(game.fadeCount);
-  h.Add(game.jitterCount);
-  h.Add(game.score);
-  h.Add(game.settings.difficulty);
-  h.Add(game.settings.screenMode);
-  h.Add(game.settings.soundOn);
-  h.Add(game.settings.musicOn);
-  h.Add(game.settings.effectsOn);
-  h.Add(game.stage->remaining);
-  h.Add(game.background->scroll);
+  h.Add(game.scene, game.endCountdown, game.frameCount, game.fadeCount, game.jitterCount,
+        game.score);
+  h.Add(game.settings.difficulty, game.settings.screenMode, game.settings.soundOn,
+        game.settings.musicOn, game.settings.effectsOn);
+  h.Add(game.stage->remaining, game.background->scroll);
   if (chdraw) h.Add(chdraw->randomIndex);
 
   const Player& p = *game.player;
-  h.Add(p.active);
-  h.Add(p.controllable);
-  h.Add(p.trailX[0]);
-  h.Add(p.trailY[0]);
-  h.Add(p.invulnerable);
-  h.Add(p.hp);
-  h.Add(p.powerCount);
-  h.Add(p.powerStock);
-  h.Add(p.laserOn);
-  h.Add(p.frame);
-  h.Add(Player::formation);
-  h.Add(Player::missileTurn);
-  for (int32_t i = 0; i < Enemy::Capacity; ++i) {
-    const EnemyRecord& e = game.enemies->records[i];
-    if (!e.active) continue;
-    h.Add(i);
-    h.Add(e.x);
-    h.Add(e.y);
-    h.Add(e.hp);
-    h.Add(e.type);
-    h.Add(e.step);
-    h.Add(e.stepFrames);
-    h.Add(e.age);
-    h.Add(e.flash);
-    h.Add(e.lockedOn);
-  }
-  for (int32_t i = 0; i < Pshot::Capacity; ++i) {
-    const PlayerShotRecord& s = game.playerShots->records[i];
-    if (!s.active) continue;
-    h.Add(i);
-    h.Add(s.trailX[0]);
-    h.Add(s.trailY[0]);
-    h.Add(s.vx);
-    h.Add(s.vy);
-    h.Add(s.kind);
-    h.Add(s.age);
-  }
-  for (int32_t i = 0; i < Eshot::Capacity; ++i) {
-    const EnemyShotRecord& s = game.enemyShots->records[i];
-    if (!s.active) continue;
-    h.Add(i);
-    h.Add(s.trailX[0]);
-    h.Add(s.trailY[0]);
-    h.Add(s.vx);
-    h.Add(s.vy);
-    h.Add(s.kind);
-    h.Add(s.age);
-  }
-  for (int32_t i = 0; i < Item::Capacity; ++i) {
-    const ItemRecord& it = game.items->records[i];
-    if (!it.active) continue;
-    h.Add(i);
-    h.Add(it.x);
-    h.Add(it.y);
-    h.Add(it.age);
-  }
-  for (int32_t i = 0; i < Bomb::Capacity; ++i) {
-    const BombRecord& b = game.bombs->records[i];
-    if (!b.active) continue;
-    h.Add(i);
-    h.Add(b.x);
-    h.Add(b.y);
-    h.Add(b.kind);
-    h.Add(b.age);
-    h.Add(b.variant);
-  }
-  for (int32_t i = 0; i < Telop::Capacity; ++i) {
-    const TelopLine& t = game.telops->lines[i];
-    if (!t.active) continue;
-    h.Add(i);
-    h.Add(t.x);
-    h.Add(t.y);
-    h.Add(t.age);
-    h.Add(t.spread);
-  }
+  h.Add(p.active, p.controllable, p.trailX[0], p.trailY[0], p.invulnerable, p.hp, p.powerCount,
+        p.powerStock, p.laserOn, p.frame, Player::formation, Player::missileTurn);
+  h.AddActive(game.enemies->records, [&](const EnemyRecord& e) {
+    h.Add(e.x, e.y, e.hp, e.type, e.step, e.stepFrames, e.age, e.flash, e.lockedOn);
+  });
+  h.AddActive(game.playerShots->records, [&](const PlayerShotRecord& s) {
+    h.Add(s.trailX[0], s.trailY[0], s.vx, s.vy, s.kind, s.age);
+  });
+  h.AddActive(game.enemyShots->records, [&](const EnemyShotRecord& s) {
+    h.Add(s.trailX[0], s.trailY[0], s.vx, s.vy, s.kind, s.age);
+  });
+  h.AddActive(game.items->records, [&](const ItemRecord& it) { h.Add(it.x, it.y, it.age); });
+  h.AddActive(game.bombs->records,
+              [&](const BombRecord& b) { h.Add(b.x, b.y, b.kind, b.age, b.variant); });
+  h.AddActive(game.telops->lines, [&](const TelopLine& t) { h.Add(t.x, t.y, t.age, t.spread); });
   return h.Value();
 }
