@@ -20,6 +20,7 @@
 #include "draw/Chdraw.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
+#include "support/BlendKernelSets.h"
 
 namespace {
 
@@ -74,73 +75,18 @@ void BenchPixmanAdd565(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * CanvasBytes);
 }
 
-enum class Kernel {
-  Half555,
-  Half565,
-  AddSat555,
-  AddSat565,
-  AddSatRow555,
-  AddSatRow565,
-  Mix555,
-  Mix565,
-  AddScaled555,
-  AddScaled565
-};
+using namespace blend_testing;
 
-const char* const KernelNames[] = {"Half555",      "Half565",      "AddSat555", "AddSat565",
-                                   "AddSatRow555", "AddSatRow565", "Mix555",    "Mix565",
-                                   "AddScaled555", "AddScaled565"};
-
-const BlendKernelSet Dispatched{"dispatched", Half555,      Half565,      AddSat555,
-                                AddSat565,    AddSatRow555, AddSatRow565, Mix555,
-                                Mix565,       AddScaled555, AddScaled565};
-const BlendKernelSet Reference{"reference",
-                               blend_reference::Half555,
-                               blend_reference::Half565,
-                               blend_reference::AddSat555,
-                               blend_reference::AddSat565,
-                               blend_reference::AddSatRow555,
-                               blend_reference::AddSatRow565,
-                               blend_reference::Mix555,
-                               blend_reference::Mix565,
-                               blend_reference::AddScaled555,
-                               blend_reference::AddScaled565};
-
-bool IsWeighted(Kernel k) {
-  return k == Kernel::Mix555 || k == Kernel::Mix565 || k == Kernel::AddScaled555 ||
-         k == Kernel::AddScaled565;
-}
-
-void RunKernel(const BlendKernelSet& set, Kernel k, uint8_t* d, const uint8_t* s, uint8_t level) {
-  const int32_t w = CanvasWidth, h = CanvasHeight, p = CanvasPitch;
-  switch (k) {
-    case Kernel::Half555:
-      return set.half555(d, p, s, p, w, h);
-    case Kernel::Half565:
-      return set.half565(d, p, s, p, w, h);
-    case Kernel::AddSat555:
-      return set.addSat555(d, p, s, p, w, h);
-    case Kernel::AddSat565:
-      return set.addSat565(d, p, s, p, w, h);
-    case Kernel::AddSatRow555:
-      return set.addSatRow555(d, p, s, w, h);
-    case Kernel::AddSatRow565:
-      return set.addSatRow565(d, p, s, w, h);
-    case Kernel::Mix555:
-      return set.mix555(d, p, s, p, w, h, level);
-    case Kernel::Mix565:
-      return set.mix565(d, p, s, p, w, h, level);
-    case Kernel::AddScaled555:
-      return set.addScaled555(d, p, s, p, w, h, level);
-    case Kernel::AddScaled565:
-      return set.addScaled565(d, p, s, p, w, h, level);
-  }
+// Every kernel over the whole canvas.
+void RunCanvasKernel(const BlendKernelSet& set, Kernel k, uint8_t* d, const uint8_t* s,
+                     uint8_t level) {
+  RunKernel(set, k, d, CanvasPitch, s, CanvasPitch, CanvasWidth, CanvasHeight, level);
 }
 
 void BenchKernel(benchmark::State& state, const BlendKernelSet* set, Kernel k, uint8_t level) {
   Canvases& c = SharedCanvases();
   for (auto _ : state) {
-    RunKernel(*set, k, c.destination.data(), c.source.data(), level);
+    RunCanvasKernel(*set, k, c.destination.data(), c.source.data(), level);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * CanvasBytes);
@@ -331,9 +277,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 std::string KernelBenchName(const BlendKernelSet& set, int32_t k, uint8_t level) {
   char name[80];
   if (IsWeighted(static_cast<Kernel>(k))) {
-    std::snprintf(name, sizeof name, "kernel/%s/%s/0x%02X", set.name, KernelNames[k], level);
+    std::snprintf(name, sizeof name, "kernel/%s/%s/0x%02X", set.name,
+                  KernelName(static_cast<Kernel>(k)), level);
   } else {
-    std::snprintf(name, sizeof name, "kernel/%s/%s", set.name, KernelNames[k]);
+    std::snprintf(name, sizeof name, "kernel/%s/%s", set.name, KernelName(static_cast<Kernel>(k)));
   }
   return name;
 }
@@ -378,8 +325,9 @@ void PrintRatios(const RatioReporter& times, const std::vector<const BlendKernel
       char level[8] = "-";
       if (IsWeighted(static_cast<Kernel>(k)))
         std::snprintf(level, sizeof level, "0x%02X", worstLevel);
-      std::printf("%-13s %-10s %6s %9.2f %17.2f %20.1f %17.1f\n", KernelNames[k], set->name, level,
-                  worst, worst / copy, pixman / worst, scalar);
+      std::printf("%-13s %-10s %6s %9.2f %17.2f %20.1f %17.1f\n",
+                  KernelName(static_cast<Kernel>(k)), set->name, level, worst, worst / copy,
+                  pixman / worst, scalar);
       if (set == &Dispatched) {
         memcpyGoal &= worst / copy <= 2.5;
         pixmanGoal &= pixman / worst >= 13;
