@@ -6,6 +6,7 @@
 
 #include "actors/Eshot.h"
 #include "actors/Player.h"
+#include "common/Distance.h"
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
@@ -123,7 +124,7 @@ void Enemy::Update() {
     switch (s.fire) {
       case 1:
       case 2:
-        FireFan(ex, ey, 3.0f, static_cast<int32_t>(px - r.x), static_cast<int32_t>(py - r.y), 1, 0,
+        FireFan(ex, ey, 3.0f, static_cast<int64_t>(px - r.x), static_cast<int64_t>(py - r.y), 1, 0,
                 0, s.fire == 1 ? 0 : 3);
         break;
       case 3:
@@ -179,12 +180,12 @@ void Enemy::Draw() {
   }
 }
 
-void Enemy::FireFan(int32_t x, int32_t y, float speed, int32_t dx, int32_t dy, int32_t count,
+void Enemy::FireFan(int32_t x, int32_t y, float speed, int64_t dx, int64_t dy, int32_t count,
                     int32_t spacing, int32_t angleStep, int32_t shotKind) {
   if (dx == 0 && dy == 0) return;
-  // The sum is formed in 64 bits: the stage may put the ship far enough from an enemy for the
-  // squares to pass 32 bits. Wherever they fit, the length is the same.
-  const int64_t squares = static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy;
+  // The stage may put the ship far enough from an enemy for the squares to pass 32 bits; wherever
+  // they fit, the length is the same.
+  const int64_t squares = SquaredDistance(dx, dy);
   const float length = std::sqrt(static_cast<float>(squares));
   const float ux = dx / length;
   const float uy = dy / length;

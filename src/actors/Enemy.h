@@ -54,7 +54,7 @@ class Enemy {
   void Spawn(float x, float y, int32_t type, bool carriesItem);
   void Update();
   void Draw();
-  void FireFan(int32_t x, int32_t y, float speed, int32_t dx, int32_t dy, int32_t count,
+  void FireFan(int32_t x, int32_t y, float speed, int64_t dx, int64_t dy, int32_t count,
                int32_t spacing, int32_t angleStep, int32_t shotKind);
   void FireHoming(int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t shotKind);
 

@@ -5,6 +5,7 @@
 
 #include "actors/Enemy.h"
 #include "actors/Pshot.h"
+#include "common/Distance.h"
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
@@ -260,14 +261,13 @@ void Player::FireMissile(int32_t x, int32_t y, int32_t directions, int32_t radiu
 void Player::FireAimed(int32_t ox, int32_t oy) {
   const int32_t px = trailX[0];
   const int32_t py = trailY[0];
-  int32_t best = 2147483647;
+  int64_t best = 2147483647;
   int32_t found = -1;
   for (int32_t i = 0; i < Enemy::Capacity; ++i) {
     const EnemyRecord& e = enemies->records[i];
     if (!e.active) continue;
-    const int32_t dx = static_cast<int32_t>(e.x - px);
-    const int32_t dy = static_cast<int32_t>(e.y - py);
-    const int32_t d = dx * dx + dy * dy;
+    const int64_t d =
+        SquaredDistance(static_cast<int64_t>(e.x - px), static_cast<int64_t>(e.y - py));
     if (d == 0) continue;
     if (d <= best) {
       best = d;

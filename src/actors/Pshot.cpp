@@ -3,6 +3,7 @@
 #include "actors/Pshot.h"
 
 #include "actors/Enemy.h"
+#include "common/Distance.h"
 #include "draw/Chdraw.h"
 
 constexpr PlayerShotKind PlayerShotKinds[20] = {
@@ -59,14 +60,12 @@ bool Outside(float x, float y, float limit, float right, float bottom) {
 // The nearest active enemy (squared whole-pixel distance, the higher slot on a tie), among the
 // unlocked ones only when `unlockedOnly`; -1 when there is none.
 int32_t NearestEnemy(const Enemy& enemies, float x, float y, bool unlockedOnly) {
-  int32_t best = 134217727;
+  int64_t best = 134217727;
   int32_t found = -1;
   for (int32_t i = 0; i < Enemy::Capacity; ++i) {
     const EnemyRecord& e = enemies.records[i];
     if (!e.active || (unlockedOnly && e.lockedOn)) continue;
-    const int32_t dx = static_cast<int32_t>(e.x - x);
-    const int32_t dy = static_cast<int32_t>(e.y - y);
-    const int32_t d = dx * dx + dy * dy;
+    const int64_t d = SquaredDistance(static_cast<int64_t>(e.x - x), static_cast<int64_t>(e.y - y));
     if (d <= best) {
       best = d;
       found = i;

@@ -8,6 +8,7 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
+#include "common/Distance.h"
 #include "core/Game.h"
 
 namespace {
@@ -35,9 +36,7 @@ void Game::HitPlayer() {
   // One point of an enemy shot against the ship, with its damage or graze bonus.
   auto touch = [&](float x, float y, int32_t squaredRadius) {
     if (player->invulnerable != 0) return Contact::None;
-    const int32_t dx = static_cast<int32_t>(x - px);
-    const int32_t dy = static_cast<int32_t>(y - py);
-    const int32_t d = dx * dx + dy * dy;
+    const int64_t d = SquaredDistance(static_cast<int64_t>(x - px), static_cast<int64_t>(y - py));
     if (d < squaredRadius / 2) {
       player->hp -= 1;
       player->invulnerable = InvulnerableAfterHit;
@@ -71,9 +70,9 @@ void Game::HitPlayer() {
 
   for (ItemRecord& item : items->records) {
     if (!item.active) continue;
-    const int32_t dx = item.x - px;
-    const int32_t dy = item.y - py;
-    if (dx * dx + dy * dy < PickUpDistance) {
+    const int64_t dx = static_cast<int64_t>(item.x) - px;
+    const int64_t dy = static_cast<int64_t>(item.y) - py;
+    if (SquaredDistance(dx, dy) < PickUpDistance) {
       player->powerCount += 1;
       item.active = 0;
     }

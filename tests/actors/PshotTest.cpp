@@ -219,6 +219,22 @@ TEST_F(PshotTest, AimedShotsWithoutEnemiesFlyAtTwelveTowardTheRight) {
   EXPECT_NEAR(std::hypot(shot(0).vx, shot(0).vy), 12.0, 1e-5);
 }
 
+// An enemy whose squared distance from the ship passes 32 bits is no nearest enemy: the option
+// fires as if the screen were empty instead of at a square that wrapped round.
+TEST_F(PshotTest, AimedShotsIgnoreEnemiesFartherThanThirtyTwoBitsReach) {
+  PlaceShip(100 + 52767, 100);
+  PutEnemy(2, 100, 100);
+  world->player.FireAimed(60, 100);
+  EXPECT_FLOAT_EQ(shot(0).vx, 12.0f);
+  EXPECT_FLOAT_EQ(shot(0).vy, 0.0f);
+
+  // A homing missile that far away locks on to nothing rather than to a wrapped square.
+  shots().Spawn(100 + 52767, 100, 3, 0, 0, 1, 2);
+  shots().Update();
+  EXPECT_EQ(shot(1).target, 0.0f);
+  EXPECT_EQ(world->enemies.records[2].lockedOn, 0);
+}
+
 TEST_F(PshotTest, BothLooks) {
   shots().Spawn(0, 0, 0, 0, 0, 1, 2);
   for (int32_t e = 0; e < 14; ++e) {

@@ -268,6 +268,35 @@ TEST_F(HitTest, CapsulesNeedASquaredDistanceBelow256) {
   }
 }
 
+// Stage data can put the ship anywhere in 32 bits. A ship 52,767 px (or more) from a shot or a
+// capsule is neither hit, grazed nor fed by it, however far the squares run past 32 bits.
+TEST_F(HitTest, AFarAwayShipIsOutOfReachOfShotsAndCapsules) {
+  struct Row {
+    const char* name;
+    int32_t shipX, shipY;
+  };
+  const Row rows[] = {
+      {"52,767 px to the right: the square passes 2^31", 100 + 52767, 100},
+      {"65,536 px down: the square is 2^32", 100, 100 + 65536},
+      {"both squares just under 2^31 each", 100 + 46340, 100 + 46340},
+      {"at the top of the 32-bit range", INT32_MAX, INT32_MAX},
+      {"at the bottom of the 32-bit range", INT32_MIN, INT32_MIN},
+  };
+  for (const Row& r : rows) {
+    Fresh();
+    ship().Place(r.shipX, r.shipY, true);
+    ship().invulnerable = 0;
+    Bullet(100, 100);
+    game->items->Spawn(100, 100);
+    game->HitPlayer();
+    EXPECT_EQ(ship().hp, 10) << r.name;
+    EXPECT_TRUE(eshot(0).active) << r.name;
+    EXPECT_EQ(game->score, 0) << r.name << ": no graze";
+    EXPECT_EQ(ship().powerCount, 0) << r.name;
+    EXPECT_EQ(Capsules(), 1) << r.name;
+  }
+}
+
 TEST_F(HitTest, BoxesWithIntegerEdges) {
   struct Row {
     const char* name;
