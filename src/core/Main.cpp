@@ -22,9 +22,8 @@
 #include "core/Options.h"
 #include "core/Replay.h"
 #include "input/Chinput.h"
+#include "platform/Host.h"
 #include "platform/InputScript.h"
-#include "platform/SdlAudio.h"
-#include "platform/SdlPlatform.h"
 #include "stage/Telop.h"
 
 namespace {
@@ -92,7 +91,7 @@ double MsSinceProcessStart() {
 
 }  // namespace
 
-int VeldraneMain(int argc, char** argv) {
+int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   const auto mainEntered = std::chrono::steady_clock::now();
   Options options;
   std::string error;
@@ -151,14 +150,13 @@ int VeldraneMain(int argc, char** argv) {
     }
   }
 
-  platform::SdlOptions sdl;
-  sdl.headless = options.headless;
-  sdl.windowScale = options.windowScale;
-  sdl.greenMask = options.greenMask;
-  sdl.script = (options.inputFile.empty() && !replaying) ? nullptr : &script;
-  std::unique_ptr<platform::SdlHost> host = platform::SdlHost::Start(sdl);
-  std::unique_ptr<platform::SdlAudioHost> audio =
-      platform::SdlAudioHost::Start({options.headless, options.soundFont, false});
+  platform::HostOptions hostOptions;
+  hostOptions.headless = options.headless;
+  hostOptions.windowScale = options.windowScale;
+  hostOptions.greenMask = options.greenMask;
+  hostOptions.script = (options.inputFile.empty() && !replaying) ? nullptr : &script;
+  hostOptions.soundFont = options.soundFont;
+  std::unique_ptr<platform::Host> host = startHost(hostOptions);
 
   FillTrigTables();
   const uint32_t seed =
@@ -234,7 +232,6 @@ int VeldraneMain(int argc, char** argv) {
     }
   }
   game.reset();
-  audio.reset();
   if (trace) std::fclose(trace);
   host.reset();
   if (exitCode != 0) return exitCode;

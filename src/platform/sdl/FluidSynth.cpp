@@ -1,6 +1,6 @@
 // The FluidSynth synthesizer: channel and system-exclusive messages, rendering, and the
 // soundfont loaded in the background.
-#include "platform/FluidSynth.h"
+#include "platform/sdl/FluidSynth.h"
 
 #include <fluidsynth.h>
 
