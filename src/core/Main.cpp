@@ -1,8 +1,6 @@
 // Start-up, the message loop and shut-down.
 #include "core/Main.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -24,6 +22,7 @@
 #include "input/Chinput.h"
 #include "platform/Host.h"
 #include "platform/InputScript.h"
+#include "platform/ProcessStart.h"
 #include "stage/Telop.h"
 
 namespace {
@@ -67,26 +66,6 @@ bool ReadText(const std::string& path, std::string* out) {
   s << in.rdbuf();
   *out = s.str();
   return true;
-}
-
-// Milliseconds since the kernel started this process, or -1. The kernel keeps the start in
-// clock ticks since boot (10 ms), so the figure may be up to one tick high.
-double MsSinceProcessStart() {
-  std::ifstream in("/proc/self/stat");
-  std::string stat;
-  std::getline(in, stat);
-  // The command name in field 2 may hold spaces and parentheses: count from the last ')'.
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string skipped;
-  for (int field = 3; field < 22; ++field) fields >> skipped;
-  unsigned long long startTicks = 0;
-  timespec now;
-  if (!(fields >> startTicks) || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
-  const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 -
-         static_cast<double>(startTicks) * tick;
 }
 
 }  // namespace
@@ -196,7 +175,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       std::fprintf(stderr,
                    "veldrane: first frame presented %.1f ms after process start (%.1f ms after "
                    "main)\n",
-                   MsSinceProcessStart(), sinceMain.count());
+                   platform::MsSinceProcessStart(), sinceMain.count());
     }
     if (shotPath && !host->CaptureDone()) {
       std::fprintf(stderr, "veldrane: no picture was presented in frame %lld for %s\n",
