@@ -10,7 +10,7 @@
 
 #include "music/Chmidi.h"
 #include "platform/MidiOutput.h"
-#include "platform/Resources.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 
