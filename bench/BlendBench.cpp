@@ -16,11 +16,11 @@
 
 #include "draw/Blend.h"
 #include "draw/BlendPaths.h"
-#include "draw/BlendReference.h"
 #include "draw/Chdraw.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
 #include "support/BlendKernelSets.h"
+#include "support/BlendReference.h"
 
 namespace {
 

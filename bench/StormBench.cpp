@@ -23,7 +23,7 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
-#include "platform/SdlPlatform.h"
+#include "platform/sdl/SdlPlatform.h"
 #include "stage/Back.h"
 #include "stage/Stage.h"
 #include "stage/Telop.h"

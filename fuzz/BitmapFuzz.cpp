@@ -8,8 +8,8 @@
 
 #include "draw/Chdraw.h"
 #include "platform/Bitmap.h"
-#include "platform/Resources.h"
 #include "support/FakeWindow.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

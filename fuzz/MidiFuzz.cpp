@@ -20,7 +20,7 @@
 #include "music/Chmidi.h"
 #include "platform/MidiOutput.h"
 #include "platform/MidiTimer.h"
-#include "platform/Resources.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

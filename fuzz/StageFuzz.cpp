@@ -29,13 +29,13 @@
 #include "draw/Chdraw.h"
 #include "input/Chinput.h"
 #include "platform/InputDevice.h"
-#include "platform/Resources.h"
 #include "stage/Back.h"
 #include "stage/Stage.h"
 #include "stage/Telop.h"
 #include "support/FakeAudio.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindow.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/AudioDevice.h"
-#include "platform/SdlAudio.h"
+#include "platform/sdl/SdlAudio.h"
 #include "sound/Chsound.h"
 
 namespace {

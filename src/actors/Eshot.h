@@ -19,7 +19,6 @@ struct EnemyShotRecord {
 };
 
 struct EnemyShotKind {
-  int32_t used;  // 1 in every row in use; read by nothing
   int32_t sheet;
   int32_t cell;
   int32_t width;

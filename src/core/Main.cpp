@@ -1,8 +1,6 @@
 // Start-up, the message loop and shut-down.
 #include "core/Main.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -22,9 +20,9 @@
 #include "core/Options.h"
 #include "core/Replay.h"
 #include "input/Chinput.h"
+#include "platform/Host.h"
 #include "platform/InputScript.h"
-#include "platform/SdlAudio.h"
-#include "platform/SdlPlatform.h"
+#include "platform/ProcessStart.h"
 #include "stage/Telop.h"
 
 namespace {
@@ -70,29 +68,9 @@ bool ReadText(const std::string& path, std::string* out) {
   return true;
 }
 
-// Milliseconds since the kernel started this process, or -1. The kernel keeps the start in
-// clock ticks since boot (10 ms), so the figure may be up to one tick high.
-double MsSinceProcessStart() {
-  std::ifstream in("/proc/self/stat");
-  std::string stat;
-  std::getline(in, stat);
-  // The command name in field 2 may hold spaces and parentheses: count from the last ')'.
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string skipped;
-  for (int field = 3; field < 22; ++field) fields >> skipped;
-  unsigned long long startTicks = 0;
-  timespec now;
-  if (!(fields >> startTicks) || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
-  const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 -
-         static_cast<double>(startTicks) * tick;
-}
-
 }  // namespace
 
-int VeldraneMain(int argc, char** argv) {
+int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   const auto mainEntered = std::chrono::steady_clock::now();
   Options options;
   std::string error;
@@ -151,14 +129,13 @@ int VeldraneMain(int argc, char** argv) {
     }
   }
 
-  platform::SdlOptions sdl;
-  sdl.headless = options.headless;
-  sdl.windowScale = options.windowScale;
-  sdl.greenMask = options.greenMask;
-  sdl.script = (options.inputFile.empty() && !replaying) ? nullptr : &script;
-  std::unique_ptr<platform::SdlHost> host = platform::SdlHost::Start(sdl);
-  std::unique_ptr<platform::SdlAudioHost> audio =
-      platform::SdlAudioHost::Start({options.headless, options.soundFont, false});
+  platform::HostOptions hostOptions;
+  hostOptions.headless = options.headless;
+  hostOptions.windowScale = options.windowScale;
+  hostOptions.greenMask = options.greenMask;
+  hostOptions.script = (options.inputFile.empty() && !replaying) ? nullptr : &script;
+  hostOptions.soundFont = options.soundFont;
+  std::unique_ptr<platform::Host> host = startHost(hostOptions);
 
   FillTrigTables();
   const uint32_t seed =
@@ -198,7 +175,7 @@ int VeldraneMain(int argc, char** argv) {
       std::fprintf(stderr,
                    "veldrane: first frame presented %.1f ms after process start (%.1f ms after "
                    "main)\n",
-                   MsSinceProcessStart(), sinceMain.count());
+                   platform::MsSinceProcessStart(), sinceMain.count());
     }
     if (shotPath && !host->CaptureDone()) {
       std::fprintf(stderr, "veldrane: no picture was presented in frame %lld for %s\n",
@@ -234,7 +211,6 @@ int VeldraneMain(int argc, char** argv) {
     }
   }
   game.reset();
-  audio.reset();
   if (trace) std::fclose(trace);
   host.reset();
   if (exitCode != 0) return exitCode;

@@ -2,4 +2,7 @@
 // game object and the loop that runs a frame whenever no event is waiting.
 #pragma once
 
-int VeldraneMain(int argc, char** argv);
+#include "platform/Host.h"
+
+// `startHost` makes the back end the game runs on (main() chooses it).
+int VeldraneMain(int argc, char** argv, platform::StartHost startHost);

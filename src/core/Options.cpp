@@ -76,7 +76,6 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       options->help = true;
     } else if (arg == "--window") {
       options->windowed = true;
-      options->fullscreen = false;
       if (hasValue) {
         if (!ParseInteger(value, 1, 8, &n)) {
           *error = "--window: SCALE must be a whole number from 1 to 8";
@@ -86,7 +85,6 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       }
     } else if (arg == "--fullscreen") {
       if (!noValue()) return false;
-      options->fullscreen = true;
       options->windowed = false;
     } else if (arg == "--seed") {
       if (!takeValue(&v)) return false;

@@ -15,7 +15,6 @@ struct Options {
   bool help = false;
   bool windowed = false;
   int32_t windowScale = 2;
-  bool fullscreen = false;
   bool seedGiven = false;
   uint32_t seed = 0;
   bool headless = false;

@@ -1,4 +1,4 @@
-// Resource look-up over the embedded table, registered extras and loose files.
+// Resource look-up over an installed overlay, the embedded table and loose files.
 #include "platform/Resources.h"
 
 #include <fcntl.h>
@@ -6,26 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
+#include <atomic>
 
 namespace platform {
 
 namespace {
 
-struct Registered {
-  std::string name;
-  std::string type;
-  std::vector<uint8_t> bytes;
-};
-
-std::mutex& RegistryLock() {
-  static std::mutex m;
-  return m;
-}
-std::vector<Registered>& Registry() {
-  static std::vector<Registered> r;
-  return r;
-}
+std::atomic<ResourceOverlay*> installedOverlay{nullptr};
 
 bool SameName(const char* a, const char* b) {
   return strcasecmp(a, b) == 0;
@@ -35,16 +22,8 @@ bool SameName(const char* a, const char* b) {
 
 bool FindResource(const char* name, const char* type, const uint8_t** data, size_t* size) {
   if (!name || !type) return false;
-  {
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    for (const Registered& r : Registry()) {
-      if (SameName(r.name.c_str(), name) && SameName(r.type.c_str(), type)) {
-        *data = r.bytes.data();
-        *size = r.bytes.size();
-        return true;
-      }
-    }
-  }
+  ResourceOverlay* overlay = installedOverlay.load();
+  if (overlay && overlay->Find(name, type, data, size)) return true;
   size_t count = 0;
   const EmbeddedResource* table = EmbeddedResources(&count);
   for (size_t i = 0; i < count; ++i) {
@@ -93,21 +72,8 @@ bool LoadNamed(const char* name, const char* type, std::vector<uint8_t>* out) {
   return ReadLooseFile(name, out);
 }
 
-void RegisterResource(const std::string& name, const std::string& type,
-                      std::vector<uint8_t> bytes) {
-  std::lock_guard<std::mutex> lock(RegistryLock());
-  for (Registered& r : Registry()) {
-    if (SameName(r.name.c_str(), name.c_str()) && SameName(r.type.c_str(), type.c_str())) {
-      r.bytes = std::move(bytes);
-      return;
-    }
-  }
-  Registry().push_back(Registered{name, type, std::move(bytes)});
-}
-
-void ClearRegisteredResources() {
-  std::lock_guard<std::mutex> lock(RegistryLock());
-  Registry().clear();
+void SetResourceOverlay(ResourceOverlay* overlay) {
+  installedOverlay.store(overlay);
 }
 
 }  // namespace platform

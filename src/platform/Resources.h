@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace platform {
@@ -31,8 +30,15 @@ bool ReadLooseFile(const char* name, std::vector<uint8_t>* out, size_t maxBytes 
 // The resource if there is one, else the loose file.
 bool LoadNamed(const char* name, const char* type, std::vector<uint8_t>* out);
 
-// Tests and tools may add resources that take precedence over the embedded ones.
-void RegisterResource(const std::string& name, const std::string& type, std::vector<uint8_t> bytes);
-void ClearRegisteredResources();
+// Resources looked up before the embedded ones: the tests and fuzzers install one
+// (tests/support/RegisteredResources.h) to hand the layers bytes of their own.
+class ResourceOverlay {
+ public:
+  virtual ~ResourceOverlay() = default;
+  virtual bool Find(const char* name, const char* type, const uint8_t** data, size_t* size) = 0;
+};
+
+// Not owned; null removes it.
+void SetResourceOverlay(ResourceOverlay* overlay);
 
 }  // namespace platform

@@ -4,9 +4,9 @@
 
 #include "common/Random.h"
 #include "draw/Chdraw.h"
-#include "platform/Resources.h"
 #include "support/Bitmaps.h"
 #include "support/FakeWindow.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

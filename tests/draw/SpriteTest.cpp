@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "draw/Chdraw.h"
-#include "platform/Resources.h"
 #include "support/Bitmaps.h"
 #include "support/FakeWindow.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "FakeMidi.h"
 #include "music/Chmidi.h"
-#include "platform/Resources.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

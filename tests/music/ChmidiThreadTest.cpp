@@ -15,7 +15,7 @@
 #include "music/Chmidi.h"
 #include "platform/MidiOutput.h"
 #include "platform/MidiTimer.h"
-#include "platform/Resources.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "music/Chmidi.h"
-#include "platform/FluidSynth.h"
-#include "platform/SdlAudio.h"
+#include "platform/sdl/FluidSynth.h"
+#include "platform/sdl/SdlAudio.h"
 
 namespace {
 

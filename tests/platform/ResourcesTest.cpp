@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Resources.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/AudioDevice.h"
-#include "platform/FluidSynth.h"
 #include "platform/MidiOutput.h"
-#include "platform/SdlAudio.h"
+#include "platform/sdl/FluidSynth.h"
+#include "platform/sdl/SdlAudio.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "platform/Resources.h"
 #include "sound/Chsound.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "draw/Chdraw.h"
-#include "platform/Resources.h"
 #include "stage/Back.h"
 #include "support/Bitmaps.h"
 #include "support/FakeWindow.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "actors/Enemy.h"
 #include "actors/Player.h"
-#include "platform/Resources.h"
 #include "stage/Back.h"
 #include "stage/Stage.h"
 #include "stage/Telop.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 

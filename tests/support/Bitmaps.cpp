@@ -1,7 +1,7 @@
 // Bitmap fixtures.
 #include "support/Bitmaps.h"
 
-#include "platform/Resources.h"
+#include "support/RegisteredResources.h"
 
 namespace testing_support {
 

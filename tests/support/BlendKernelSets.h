@@ -7,7 +7,7 @@
 
 #include "draw/Blend.h"
 #include "draw/BlendPaths.h"
-#include "draw/BlendReference.h"
+#include "support/BlendReference.h"
 
 namespace blend_testing {
 

@@ -248,58 +248,116 @@ class Compiler {
       const char c = text_[pos_];
       if (c == ']') return depth > 0 ? true : Error("']' without '['");
       ++pos_;
-      int32_t n = 0;
-      if (c >= 'a' && c <= 'g') {
-        const int32_t key = (s->octave + 1) * 12 + Pitch(c) + s->transpose + s->key;
-        int32_t ticks = 0;
-        if (!Length(*s, &ticks) || !Note(s, key, ticks, s->velocity)) return false;
-        s->tick += ticks;
-      } else if (c == 'r') {
-        int32_t ticks = 0;
-        if (!Length(*s, &ticks)) return false;
-        s->tick += ticks;
-      } else if (c == 'n') {
-        int32_t key = 0;
-        if (!Number(&key)) return Error("n needs a note number");
-        int32_t ticks = s->length;
-        if (Comma() && !Length(*s, &ticks)) return false;
-        if (!Note(s, key + s->transpose + s->key, ticks, s->velocity)) return false;
-        s->tick += ticks;
-      } else if (c == '{') {
-        std::vector<int32_t> keys;
-        int32_t octave = s->octave;
-        int32_t previous = -1;
-        for (;;) {
-          SkipSpace();
-          if (pos_ >= text_.size()) return Error("unterminated chord");
-          const char d = text_[pos_++];
-          if (d == '}') break;
-          if (d == '>') {
-            ++octave;
-          } else if (d == '<') {
-            --octave;
-          } else if (d >= 'a' && d <= 'g') {
-            int32_t key = (octave + 1) * 12 + Pitch(d);
-            while (key <= previous) key += 12;
-            previous = key;
-            keys.push_back(key + s->transpose + s->key);
-          } else {
-            return Error(std::string("unexpected '") + d + "' in a chord");
-          }
+      if (!Command(c, s, depth)) return false;
+    }
+  }
+
+  // One command of the notation, its letter already read.
+  bool Command(char c, State* s, int32_t depth) {
+    if ((c >= 'a' && c <= 'g') || c == 'r' || c == 'n') return PlayNote(c, s);
+    switch (c) {
+      case '{':
+        return PlayChord(s);
+      case 'o':
+      case '>':
+      case '<':
+      case 'l':
+      case 'v':
+      case 'q':
+      case 'K':
+      case 'k':
+        return SetState(c, s);
+      case '@':
+      case 'V':
+      case 'P':
+      case 'E':
+      case 'y':
+      case 'w':
+        return SendControl(c, *s);
+      case 't':
+      case 'C':
+      case 'M':
+        return Conduct(c, *s);
+      case '*':
+        return PlayPattern(s);
+      case '[':
+        return Repeat(s, depth);
+      case '|':
+        if (s->tick % BarTicks != 0) {
+          return Error("bar check: " + std::to_string(s->tick % BarTicks) + " ticks into bar " +
+                       std::to_string(s->tick / BarTicks + 1));
         }
-        int32_t ticks = 0;
-        if (keys.empty() || !Length(*s, &ticks)) return Error("bad chord");
-        for (int32_t key : keys) {
-          if (!Note(s, key, ticks, s->velocity)) return false;
-        }
-        s->tick += ticks;
-      } else if (c == 'o') {
-        if (!Number(&s->octave)) return Error("o needs a number");
-      } else if (c == '>') {
+        return true;
+      default:
+        --pos_;
+        return Error(std::string("unknown command '") + c + "'");
+    }
+  }
+
+  // A note by letter, a rest, or a note by number ("n60,8").
+  bool PlayNote(char c, State* s) {
+    int32_t ticks = 0;
+    if (c == 'r') {
+      if (!Length(*s, &ticks)) return false;
+    } else if (c == 'n') {
+      int32_t key = 0;
+      if (!Number(&key)) return Error("n needs a note number");
+      ticks = s->length;
+      if (Comma() && !Length(*s, &ticks)) return false;
+      if (!Note(s, key + s->transpose + s->key, ticks, s->velocity)) return false;
+    } else {
+      const int32_t key = (s->octave + 1) * 12 + Pitch(c) + s->transpose + s->key;
+      if (!Length(*s, &ticks) || !Note(s, key, ticks, s->velocity)) return false;
+    }
+    s->tick += ticks;
+    return true;
+  }
+
+  // "{ceg}4": the notes rise from the first, an octave up wherever one would not.
+  bool PlayChord(State* s) {
+    std::vector<int32_t> keys;
+    int32_t octave = s->octave;
+    int32_t previous = -1;
+    for (;;) {
+      SkipSpace();
+      if (pos_ >= text_.size()) return Error("unterminated chord");
+      const char d = text_[pos_++];
+      if (d == '}') break;
+      if (d == '>') {
+        ++octave;
+      } else if (d == '<') {
+        --octave;
+      } else if (d >= 'a' && d <= 'g') {
+        int32_t key = (octave + 1) * 12 + Pitch(d);
+        while (key <= previous) key += 12;
+        previous = key;
+        keys.push_back(key + s->transpose + s->key);
+      } else {
+        return Error(std::string("unexpected '") + d + "' in a chord");
+      }
+    }
+    int32_t ticks = 0;
+    if (keys.empty() || !Length(*s, &ticks)) return Error("bad chord");
+    for (int32_t key : keys) {
+      if (!Note(s, key, ticks, s->velocity)) return false;
+    }
+    s->tick += ticks;
+    return true;
+  }
+
+  // Octave, default length, velocity, gate and the two transpositions.
+  bool SetState(char c, State* s) {
+    int32_t n = 0;
+    switch (c) {
+      case 'o':
+        return Number(&s->octave) || Error("o needs a number");
+      case '>':
         ++s->octave;
-      } else if (c == '<') {
+        return true;
+      case '<':
         --s->octave;
-      } else if (c == 'l') {
+        return true;
+      case 'l': {
         if (!Number(&n) || n <= 0 || BarTicks % n) return Error("bad default length");
         int32_t ticks = BarTicks / n;
         int32_t dot = ticks / 2;
@@ -309,111 +367,124 @@ class Compiler {
           ++pos_;
         }
         s->length = ticks;
-      } else if (c == 'v') {
-        if (!Number(&s->velocity)) return Error("v needs a number");
-      } else if (c == 'q') {
+        return true;
+      }
+      case 'v':
+        return Number(&s->velocity) || Error("v needs a number");
+      case 'q':
         if (!Number(&s->gate) || s->gate < 1 || s->gate > 8) return Error("q takes 1..8");
-      } else if (c == 'K') {
-        if (!Number(&s->transpose)) return Error("K needs a number");
-      } else if (c == 'k') {
-        if (!Number(&s->key)) return Error("k needs a number");
-      } else if (c == '@') {
-        if (!Number(&n)) return Error("@ needs a program");
-        if (part_->channel < 0) return Error("the conductor has no program");
-        Add(s->tick, 3,
-            {static_cast<uint8_t>(0xC0 | part_->channel), static_cast<uint8_t>(n & 0x7F)});
-      } else if (c == 'V' || c == 'P' || c == 'E') {
-        if (!Number(&n)) return Error(std::string(1, c) + " needs a value");
-        if (part_->channel < 0) return Error("the conductor has no controls");
-        Control(*s, c == 'V' ? 7 : c == 'P' ? 10 : 11, n);
-      } else if (c == 'y') {
-        int32_t value = 0;
-        if (!Number(&n) || !Comma() || !Number(&value)) return Error("y takes cc,value");
-        if (part_->channel < 0) return Error("the conductor has no controls");
-        Control(*s, n, value);
-      } else if (c == 'w') {
-        // A ramp of one controller over a length, beside the notes (time does not move).
-        int32_t from = 0;
-        int32_t to = 0;
-        int32_t ticks = 0;
-        if (!Number(&n) || !Comma() || !Number(&from) || !Comma() || !Number(&to) || !Comma() ||
-            !Length(*s, &ticks)) {
-          return Error("w takes cc,from,to,length");
-        }
-        if (part_->channel < 0) return Error("the conductor has no controls");
-        State at = *s;
-        for (int32_t t = 0; t <= ticks; t += 15) {
-          at.tick = s->tick + t;
-          Control(at, n, from + (to - from) * t / std::max(1, ticks));
-        }
-      } else if (c == 't') {
-        if (!Number(&n) || n <= 0) return Error("t needs a tempo");
-        const uint32_t us = static_cast<uint32_t>(60000000 / n);
-        Meta(s->tick, 0x51,
-             std::string{static_cast<char>(us >> 16), static_cast<char>(us >> 8),
-                         static_cast<char>(us)});
-        tempos_.push_back({s->tick, n});
-      } else if (c == 'C' || c == 'M') {
-        std::string text;
-        if (!Quoted(&text)) return false;
-        Meta(s->tick, c == 'C' ? 0x07 : 0x06, text);
-        if (c == 'M') markers_.push_back({s->tick, text});
-      } else if (c == '*') {
-        size_t j = pos_;
-        while (j < text_.size() &&
-               (std::isalnum(static_cast<unsigned char>(text_[j])) || text_[j] == '_')) {
-          ++j;
-        }
-        const std::string name = text_.substr(pos_, j - pos_);
-        pos_ = j;
-        auto found = score_.patterns.find(name);
-        if (found == score_.patterns.end()) return Error("unknown pattern " + name);
-        const Pattern& p = found->second;
-        const int32_t step = BarTicks / p.steps;
-        for (const auto& row : p.rows) {
-          for (int32_t i = 0; i < p.length; ++i) {
-            const char hit = row.second[static_cast<size_t>(i)];
-            const int32_t velocity = hit == 'X'   ? 122
-                                     : hit == 'x' ? 100
-                                     : hit == 'o' ? 72
-                                     : hit == '-' ? 46
-                                                  : 0;
-            if (!velocity) continue;
-            State at = *s;
-            at.tick = s->tick + i * step;
-            at.gate = 8;
-            if (!Note(&at, row.first, std::min(step, 30), velocity * s->velocity / 100)) {
-              return false;
-            }
-          }
-        }
-        s->tick += p.length * step;
-      } else if (c == '[') {
-        const size_t start = pos_;
-        // Run the body once to find its end, then again for each further time.
-        if (!Run(s, depth + 1)) return false;
-        if (pos_ >= text_.size() || text_[pos_] != ']') return Error("'[' without ']'");
-        const size_t close = pos_;
-        ++pos_;
-        int32_t times = 2;
-        Number(&times);
-        const size_t after = pos_;
-        for (int32_t k = 1; k < times; ++k) {
-          pos_ = start;
-          if (!Run(s, depth + 1)) return false;
-          if (pos_ != close) return Error("loop body changed");
-        }
-        pos_ = after;
-      } else if (c == '|') {
-        if (s->tick % BarTicks != 0) {
-          return Error("bar check: " + std::to_string(s->tick % BarTicks) + " ticks into bar " +
-                       std::to_string(s->tick / BarTicks + 1));
-        }
-      } else {
-        --pos_;
-        return Error(std::string("unknown command '") + c + "'");
+        return true;
+      case 'K':
+        return Number(&s->transpose) || Error("K needs a number");
+      default:
+        return Number(&s->key) || Error("k needs a number");
+    }
+  }
+
+  // Program changes and controllers of the part's channel.
+  bool SendControl(char c, const State& s) {
+    int32_t n = 0;
+    if (c == '@') {
+      if (!Number(&n)) return Error("@ needs a program");
+      if (part_->channel < 0) return Error("the conductor has no program");
+      Add(s.tick, 3, {static_cast<uint8_t>(0xC0 | part_->channel), static_cast<uint8_t>(n & 0x7F)});
+    } else if (c == 'V' || c == 'P' || c == 'E') {
+      if (!Number(&n)) return Error(std::string(1, c) + " needs a value");
+      if (part_->channel < 0) return Error("the conductor has no controls");
+      Control(s, c == 'V' ? 7 : c == 'P' ? 10 : 11, n);
+    } else if (c == 'y') {
+      int32_t value = 0;
+      if (!Number(&n) || !Comma() || !Number(&value)) return Error("y takes cc,value");
+      if (part_->channel < 0) return Error("the conductor has no controls");
+      Control(s, n, value);
+    } else {
+      // A ramp of one controller over a length, beside the notes (time does not move).
+      int32_t from = 0;
+      int32_t to = 0;
+      int32_t ticks = 0;
+      if (!Number(&n) || !Comma() || !Number(&from) || !Comma() || !Number(&to) || !Comma() ||
+          !Length(s, &ticks)) {
+        return Error("w takes cc,from,to,length");
+      }
+      if (part_->channel < 0) return Error("the conductor has no controls");
+      State at = s;
+      for (int32_t t = 0; t <= ticks; t += 15) {
+        at.tick = s.tick + t;
+        Control(at, n, from + (to - from) * t / std::max(1, ticks));
       }
     }
+    return true;
+  }
+
+  // Tempo, cue points and markers.
+  bool Conduct(char c, const State& s) {
+    if (c == 't') {
+      int32_t n = 0;
+      if (!Number(&n) || n <= 0) return Error("t needs a tempo");
+      const uint32_t us = static_cast<uint32_t>(60000000 / n);
+      Meta(s.tick, 0x51,
+           std::string{static_cast<char>(us >> 16), static_cast<char>(us >> 8),
+                       static_cast<char>(us)});
+      tempos_.push_back({s.tick, n});
+      return true;
+    }
+    std::string text;
+    if (!Quoted(&text)) return false;
+    Meta(s.tick, c == 'C' ? 0x07 : 0x06, text);
+    if (c == 'M') markers_.push_back({s.tick, text});
+    return true;
+  }
+
+  // "*name": a drum pattern, one row a key, one character a step.
+  bool PlayPattern(State* s) {
+    size_t j = pos_;
+    while (j < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[j])) || text_[j] == '_')) {
+      ++j;
+    }
+    const std::string name = text_.substr(pos_, j - pos_);
+    pos_ = j;
+    auto found = score_.patterns.find(name);
+    if (found == score_.patterns.end()) return Error("unknown pattern " + name);
+    const Pattern& p = found->second;
+    const int32_t step = BarTicks / p.steps;
+    for (const auto& row : p.rows) {
+      for (int32_t i = 0; i < p.length; ++i) {
+        const char hit = row.second[static_cast<size_t>(i)];
+        const int32_t velocity = hit == 'X'   ? 122
+                                 : hit == 'x' ? 100
+                                 : hit == 'o' ? 72
+                                 : hit == '-' ? 46
+                                              : 0;
+        if (!velocity) continue;
+        State at = *s;
+        at.tick = s->tick + i * step;
+        at.gate = 8;
+        if (!Note(&at, row.first, std::min(step, 30), velocity * s->velocity / 100)) return false;
+      }
+    }
+    s->tick += p.length * step;
+    return true;
+  }
+
+  // "[...]N": the body N times (twice when no count follows).
+  bool Repeat(State* s, int32_t depth) {
+    const size_t start = pos_;
+    // Run the body once to find its end, then again for each further time.
+    if (!Run(s, depth + 1)) return false;
+    if (pos_ >= text_.size() || text_[pos_] != ']') return Error("'[' without ']'");
+    const size_t close = pos_;
+    ++pos_;
+    int32_t times = 2;
+    Number(&times);
+    const size_t after = pos_;
+    for (int32_t k = 1; k < times; ++k) {
+      pos_ = start;
+      if (!Run(s, depth + 1)) return false;
+      if (pos_ != close) return Error("loop body changed");
+    }
+    pos_ = after;
+    return true;
   }
 
   const Score& score_;
@@ -449,113 +520,143 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-bool ReadScore(const std::string& path, Score* score) {
-  std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "musicc: cannot read %s\n", path.c_str());
+// Reads a score line by line: directives (#...), macros ($name = ...), pattern rows between
+// #pattern and end, and "part: notes" lines.
+class ScoreReader {
+ public:
+  ScoreReader(const std::string& path, Score* score) : path_(path), score_(score) {}
+
+  bool Read() {
+    std::ifstream in(path_);
+    if (!in) {
+      std::fprintf(stderr, "musicc: cannot read %s\n", path_.c_str());
+      return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+      ++lineNo_;
+      const size_t comment = line.find("//");
+      if (comment != std::string::npos) line.resize(comment);
+      const std::string t = Trim(line);
+      if (t.empty()) continue;
+      bool ok;
+      if (pattern_) {
+        ok = PatternRow(t);
+      } else if (t[0] == '#') {
+        ok = Directive(t);
+      } else if (t[0] == '$') {
+        ok = Macro(t);
+      } else {
+        ok = PartLine(t);
+      }
+      if (!ok) return false;
+    }
+    if (pattern_) return Fail("pattern without end");
+    return true;
+  }
+
+ private:
+  bool Fail(const std::string& what) {
+    std::fprintf(stderr, "musicc: %s:%d: %s\n", path_.c_str(), lineNo_, what.c_str());
     return false;
   }
-  std::string line;
-  int32_t lineNo = 0;
-  Pattern* pattern = nullptr;
-  auto fail = [&](const std::string& what) {
-    std::fprintf(stderr, "musicc: %s:%d: %s\n", path.c_str(), lineNo, what.c_str());
-    return false;
-  };
-  while (std::getline(in, line)) {
-    ++lineNo;
-    const size_t comment = line.find("//");
-    if (comment != std::string::npos) line.resize(comment);
-    const std::string t = Trim(line);
-    if (t.empty()) continue;
-    if (pattern) {
-      if (t == "end") {
-        pattern = nullptr;
-        continue;
-      }
-      std::istringstream words(t);
-      int32_t key = 0;
-      if (!(words >> key)) return fail("a pattern row starts with a note number");
-      std::string steps;
-      std::string word;
-      while (words >> word) steps += word;
-      steps.erase(std::remove(steps.begin(), steps.end(), '|'), steps.end());
-      if (static_cast<int32_t>(steps.size()) != pattern->length) {
-        return fail("the row has " + std::to_string(steps.size()) + " steps, not " +
-                    std::to_string(pattern->length));
-      }
-      pattern->rows.push_back({key, steps});
-      continue;
+
+  bool PatternRow(const std::string& t) {
+    if (t == "end") {
+      pattern_ = nullptr;
+      return true;
     }
-    if (t[0] == '#') {
-      std::istringstream words(t.substr(1));
-      std::string directive;
-      words >> directive;
-      std::string rest;
-      std::getline(words, rest);
-      rest = Trim(rest);
-      if (directive == "sysex") {
-        std::vector<uint8_t> bytes;
-        if (!ParseHex(rest, &bytes)) return fail("bad sysex");
-        score->setup.push_back(bytes);
-      } else if (directive == "title") {
-        score->title = rest;
-      } else if (directive == "part") {
-        std::istringstream p(rest);
-        PartInfo part;
-        std::string channel;
-        if (!(p >> part.name >> channel)) return fail("#part NAME CHANNEL");
-        part.channel = channel == "-" ? -1 : std::atoi(channel.c_str()) - 1;
-        if (channel != "-" && (part.channel < 0 || part.channel > 15)) {
-          return fail("channels are 1..16");
-        }
-        part.line = lineNo;
-        score->parts.push_back(part);
-      } else if (directive == "pattern") {
-        std::istringstream p(rest);
-        std::string name;
-        int32_t steps = 0;
-        if (!(p >> name >> steps) || steps <= 0 || BarTicks % steps) {
-          return fail("#pattern NAME STEPS [LENGTH]");
-        }
-        int32_t length = steps;
-        if (!(p >> length)) length = steps;
-        if (length <= 0) return fail("a pattern needs steps");
-        pattern = &score->patterns[name];
-        pattern->steps = steps;
-        pattern->length = length;
-        pattern->rows.clear();
-      } else {
-        return fail("unknown directive #" + directive);
-      }
-      continue;
+    std::istringstream words(t);
+    int32_t key = 0;
+    if (!(words >> key)) return Fail("a pattern row starts with a note number");
+    std::string steps;
+    std::string word;
+    while (words >> word) steps += word;
+    steps.erase(std::remove(steps.begin(), steps.end(), '|'), steps.end());
+    if (static_cast<int32_t>(steps.size()) != pattern_->length) {
+      return Fail("the row has " + std::to_string(steps.size()) + " steps, not " +
+                  std::to_string(pattern_->length));
     }
-    if (t[0] == '$') {
-      const size_t eq = t.find('=');
-      if (eq == std::string::npos) return fail("$name = text");
-      bool append = eq > 0 && t[eq - 1] == '+';
-      const std::string name = Trim(t.substr(1, (append ? eq - 1 : eq) - 1));
-      const std::string body = t.substr(eq + 1);
-      if (append) {
-        score->macros[name] += " " + body;
-      } else {
-        if (score->macros.count(name)) return fail("macro $" + name + " defined twice");
-        score->macros[name] = body;
+    pattern_->rows.push_back({key, steps});
+    return true;
+  }
+
+  bool Directive(const std::string& t) {
+    std::istringstream words(t.substr(1));
+    std::string directive;
+    words >> directive;
+    std::string rest;
+    std::getline(words, rest);
+    rest = Trim(rest);
+    if (directive == "sysex") {
+      std::vector<uint8_t> bytes;
+      if (!ParseHex(rest, &bytes)) return Fail("bad sysex");
+      score_->setup.push_back(bytes);
+    } else if (directive == "title") {
+      score_->title = rest;
+    } else if (directive == "part") {
+      std::istringstream p(rest);
+      PartInfo part;
+      std::string channel;
+      if (!(p >> part.name >> channel)) return Fail("#part NAME CHANNEL");
+      part.channel = channel == "-" ? -1 : std::atoi(channel.c_str()) - 1;
+      if (channel != "-" && (part.channel < 0 || part.channel > 15)) {
+        return Fail("channels are 1..16");
       }
-      continue;
+      part.line = lineNo_;
+      score_->parts.push_back(part);
+    } else if (directive == "pattern") {
+      std::istringstream p(rest);
+      std::string name;
+      int32_t steps = 0;
+      if (!(p >> name >> steps) || steps <= 0 || BarTicks % steps) {
+        return Fail("#pattern NAME STEPS [LENGTH]");
+      }
+      int32_t length = steps;
+      if (!(p >> length)) length = steps;
+      if (length <= 0) return Fail("a pattern needs steps");
+      pattern_ = &score_->patterns[name];
+      pattern_->steps = steps;
+      pattern_->length = length;
+      pattern_->rows.clear();
+    } else {
+      return Fail("unknown directive #" + directive);
     }
+    return true;
+  }
+
+  bool Macro(const std::string& t) {
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos) return Fail("$name = text");
+    bool append = eq > 0 && t[eq - 1] == '+';
+    const std::string name = Trim(t.substr(1, (append ? eq - 1 : eq) - 1));
+    const std::string body = t.substr(eq + 1);
+    if (append) {
+      score_->macros[name] += " " + body;
+    } else {
+      if (score_->macros.count(name)) return Fail("macro $" + name + " defined twice");
+      score_->macros[name] = body;
+    }
+    return true;
+  }
+
+  bool PartLine(const std::string& t) {
     const size_t colon = t.find(':');
-    if (colon == std::string::npos) return fail("expected 'part: notes'");
+    if (colon == std::string::npos) return Fail("expected 'part: notes'");
     const std::string name = Trim(t.substr(0, colon));
-    auto part = std::find_if(score->parts.begin(), score->parts.end(),
+    auto part = std::find_if(score_->parts.begin(), score_->parts.end(),
                              [&](const PartInfo& p) { return p.name == name; });
-    if (part == score->parts.end()) return fail("undeclared part " + name);
+    if (part == score_->parts.end()) return Fail("undeclared part " + name);
     part->text += t.substr(colon + 1);
     part->text += "\n";
+    return true;
   }
-  if (pattern) return fail("pattern without end");
-  return true;
-}
+
+  const std::string& path_;
+  Score* score_;
+  int32_t lineNo_ = 0;
+  Pattern* pattern_ = nullptr;
+};
 
 void PutVarLen(std::vector<uint8_t>* out, uint32_t v) {
   uint8_t groups[5];
@@ -585,25 +686,9 @@ double Seconds(int64_t tick, const std::vector<std::pair<int64_t, int32_t>>& tem
   return seconds + static_cast<double>(tick - at) * 60.0 / (bpm * Division);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: veldrane_musicc SCORE OUT.mid\n");
-    return 2;
-  }
-  Score score;
-  if (!ReadScore(argv[1], &score)) return 1;
-  std::vector<Event> events;
-  std::vector<Marker> markers;
-  std::vector<std::pair<int64_t, int32_t>> tempos;
-  int64_t end = 0;
-  Compiler compiler(score);
-  if (!compiler.Compile(&events, &markers, &tempos, &end)) return 1;
-  std::stable_sort(tempos.begin(), tempos.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-
-  // Set-up first: the system-exclusive messages, then the title, all at tick 0.
+// The set-up (system-exclusive messages, then the title) at tick 0 before the parts' events,
+// all in playing order.
+std::vector<Event> Arrange(const Score& score, const std::vector<Event>& events, int64_t* end) {
   std::vector<Event> all;
   int64_t sequence = -1000000;
   for (const auto& sysex : score.setup) {
@@ -631,8 +716,12 @@ int main(int argc, char** argv) {
     if (a.order != b.order) return a.order < b.order;
     return a.sequence < b.sequence;
   });
-  for (const Event& e : all) end = std::max(end, e.tick);
+  for (const Event& e : all) *end = std::max(*end, e.tick);
+  return all;
+}
 
+// A format-0 file of one track holding `all`, with running status, ending at `end`.
+std::vector<uint8_t> SmfBytes(const std::vector<Event>& all, int64_t end) {
   std::vector<uint8_t> track;
   int64_t at = 0;
   uint8_t running = 0;
@@ -659,6 +748,28 @@ int main(int argc, char** argv) {
   file.insert(file.end(), {'M', 'T', 'r', 'k'});
   Put(&file, static_cast<uint32_t>(track.size()), 4);
   file.insert(file.end(), track.begin(), track.end());
+  return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: veldrane_musicc SCORE OUT.mid\n");
+    return 2;
+  }
+  Score score;
+  if (!ScoreReader(argv[1], &score).Read()) return 1;
+  std::vector<Event> events;
+  std::vector<Marker> markers;
+  std::vector<std::pair<int64_t, int32_t>> tempos;
+  int64_t end = 0;
+  Compiler compiler(score);
+  if (!compiler.Compile(&events, &markers, &tempos, &end)) return 1;
+  std::stable_sort(tempos.begin(), tempos.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::vector<Event> all = Arrange(score, events, &end);
+  const std::vector<uint8_t> file = SmfBytes(all, end);
 
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));

@@ -1,11 +1,10 @@
 // The FluidSynth synthesizer: channel and system-exclusive messages, rendering, and the
 // soundfont loaded in the background.
-#include "platform/FluidSynth.h"
+#include "platform/sdl/FluidSynth.h"
 
 #include <fluidsynth.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -42,8 +41,6 @@ struct FluidSynthesizer::Impl {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   std::thread loader;
-  std::mutex mutex;
-  std::condition_variable done;
   std::atomic<int> state{0};  // 0 loading, 1 in, -1 failed
 
   ~Impl() {
@@ -51,13 +48,7 @@ struct FluidSynthesizer::Impl {
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
   }
-  void Finish(int result) {
-    {
-      std::lock_guard<std::mutex> guard(mutex);
-      state.store(result);
-    }
-    done.notify_all();
-  }
+  void Finish(int result) { state.store(result); }
 };
 
 FluidSynthesizer::FluidSynthesizer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -87,12 +78,6 @@ std::unique_ptr<FluidSynthesizer> FluidSynthesizer::Open(const std::string& soun
 }
 
 bool FluidSynthesizer::Loaded() const {
-  return impl_->state.load() == 1;
-}
-
-bool FluidSynthesizer::WaitLoaded() {
-  std::unique_lock<std::mutex> held(impl_->mutex);
-  impl_->done.wait(held, [this] { return impl_->state.load() != 0; });
   return impl_->state.load() == 1;
 }
 

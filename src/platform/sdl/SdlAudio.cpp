@@ -1,6 +1,6 @@
 // SDL2 audio: the device, the mixer callback, sound voices converted to the device format at
 // load time, and the MIDI output that renders FluidSynth between sequencer ticks.
-#include "platform/SdlAudio.h"
+#include "platform/sdl/SdlAudio.h"
 
 #include <SDL.h>
 
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/AudioDevice.h"
-#include "platform/FluidSynth.h"
 #include "platform/MidiOutput.h"
 #include "platform/MidiTimer.h"
+#include "platform/sdl/FluidSynth.h"
 
 namespace platform {
 

@@ -24,8 +24,6 @@ class FluidSynthesizer {
 
   // True once the soundfont is in; never blocks.
   bool Loaded() const;
-  // Blocks until the soundfont is in or has failed; true when it is in.
-  bool WaitLoaded();
 
   // status | data1 << 8 | data2 << 16.
   void ShortMessage(uint32_t message);

@@ -1,5 +1,5 @@
 // The scalar blend kernels: each word is loaded, put through its formula as written, and stored.
-#include "draw/BlendReference.h"
+#include "support/BlendReference.h"
 
 #include <cstddef>
 #include <cstring>

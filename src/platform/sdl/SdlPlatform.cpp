@@ -1,5 +1,5 @@
 // SDL2 window, display, keyboard and gamepad.
-#include "platform/SdlPlatform.h"
+#include "platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
 

@@ -1,0 +1,47 @@
+// What the program's shell needs of a back end: the game window with its event pump, the sound
+// and music devices behind the installable audio and MIDI back ends, and the capture of a
+// presented picture. main() picks the back end and hands its start function to the shell, so
+// the game's libraries never name the library the back end is built on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/InputScript.h"
+#include "platform/Window.h"
+
+namespace platform {
+
+struct HostOptions {
+  bool headless = false;          // no real window or sound device, no message box
+  int32_t windowScale = 2;        // the window's client area is 320x240 times this
+  uint32_t greenMask = 0x7E0;     // the display's 16-bit layout: 5-6-5, or 5-5-5 with 0x3E0
+  InputScript* script = nullptr;  // replaces the keyboard and joystick when set
+  std::string soundFont;          // empty: the back end's own General MIDI soundfont
+};
+
+// Started once, before the game object; destroyed after it. Whatever device is missing, the
+// host still starts and the game runs without that part.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The game window, or a window without video when none can be shown.
+  virtual Window* GetWindow() = 0;
+  // Takes one waiting event, if any, and acts on it. Returns false when none was waiting; sets
+  // *quit when the program must end (Escape, the window closed, an interrupt).
+  virtual bool PollEvent(bool* quit) = 0;
+  // True once after a joystick or gamepad was plugged in (the input layer then opens it anew).
+  virtual bool TakeInputDevicesChanged() = 0;
+  virtual void DestroyWindow() = 0;
+  // The picture presented next is saved to `path` as a 24-bit BMP.
+  virtual void CaptureNextPresent(const std::string& path) = 0;
+  // True when the last requested capture was written.
+  virtual bool CaptureDone() const = 0;
+};
+
+// A back end's start function; it never fails as a whole.
+using StartHost = std::unique_ptr<Host> (*)(const HostOptions& options);
+
+}  // namespace platform

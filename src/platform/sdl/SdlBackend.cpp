@@ -1,0 +1,57 @@
+// The shell's host over SdlHost and SdlAudioHost.
+#include "platform/sdl/SdlBackend.h"
+
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlPlatform.h"
+
+namespace platform {
+
+namespace {
+
+SdlOptions VideoOptions(const HostOptions& options) {
+  SdlOptions video;
+  video.headless = options.headless;
+  video.windowScale = options.windowScale;
+  video.greenMask = options.greenMask;
+  video.script = options.script;
+  return video;
+}
+
+SdlAudioOptions AudioOptions(const HostOptions& options) {
+  SdlAudioOptions audio;
+  audio.headless = options.headless;
+  audio.soundFont = options.soundFont;
+  return audio;
+}
+
+class SdlBackend final : public Host {
+ public:
+  // Video first: the audio part starts inside the SDL that the video part set up.
+  explicit SdlBackend(const HostOptions& options)
+      : video_(SdlHost::Start(VideoOptions(options))),
+        audio_(SdlAudioHost::Start(AudioOptions(options))) {}
+  // The audio back ends are uninstalled and the device closed before SDL_Quit.
+  ~SdlBackend() override {
+    audio_.reset();
+    video_.reset();
+  }
+
+  Window* GetWindow() override { return video_->GetWindow(); }
+  bool PollEvent(bool* quit) override { return video_->PollEvent(quit); }
+  bool TakeInputDevicesChanged() override { return video_->TakeInputDevicesChanged(); }
+  void DestroyWindow() override { video_->DestroyWindow(); }
+  void CaptureNextPresent(const std::string& path) override { video_->CaptureNextPresent(path); }
+  bool CaptureDone() const override { return video_->CaptureDone(); }
+
+ private:
+  std::unique_ptr<SdlHost> video_;
+  std::unique_ptr<SdlAudioHost> audio_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> StartSdlHost(const HostOptions& options) {
+  return std::make_unique<SdlBackend>(options);
+}
+
+}  // namespace platform
