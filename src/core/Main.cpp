@@ -23,8 +23,13 @@
 #include "core/Replay.h"
 #include "input/Chinput.h"
 #include "platform/InputScript.h"
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/WebAudio.h"
+#include "platform/web/WebHost.h"
+#else
 #include "platform/SdlAudio.h"
 #include "platform/SdlPlatform.h"
+#endif
 #include "stage/Telop.h"
 
 namespace {
@@ -151,6 +156,15 @@ int VeldraneMain(int argc, char** argv) {
     }
   }
 
+#if defined(__EMSCRIPTEN__)
+  // The command line of the WebAssembly build: headless runs under node or inside the page
+  // (the page plays through its own entry points in platform/web).
+  platform::WebHostOptions web;
+  web.greenMask = options.greenMask;
+  web.script = (options.inputFile.empty() && !replaying) ? nullptr : &script;
+  std::unique_ptr<platform::WebHost> host = platform::WebHost::StartHeadless(web);
+  std::unique_ptr<platform::WebAudioHost> audio = platform::WebAudioHost::StartSilent();
+#else
   platform::SdlOptions sdl;
   sdl.headless = options.headless;
   sdl.windowScale = options.windowScale;
@@ -159,6 +173,7 @@ int VeldraneMain(int argc, char** argv) {
   std::unique_ptr<platform::SdlHost> host = platform::SdlHost::Start(sdl);
   std::unique_ptr<platform::SdlAudioHost> audio =
       platform::SdlAudioHost::Start({options.headless, options.soundFont, false});
+#endif
 
   FillTrigTables();
   const uint32_t seed =
