@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // The WebAssembly build's command line under node: the same options as the desktop game's,
 // headless (e.g. --no-wait --replay FILE --trace FILE). The module sees this machine's files
-// under /host; relative paths are taken from the working directory. Exits with the game's code.
+// under /host: relative paths are taken from the working directory, and an absolute path (also
+// in --screenshot FRAME:FILE) is moved under /host. Exits with the game's code.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -9,7 +10,7 @@ const path = require("path");
 const here = __dirname;
 const factory = require(path.join(here, "veldrane.js"));
 
-const args = process.argv.slice(2).map((a) => (a.startsWith("/") ? "/host" + a : a));
+const args = process.argv.slice(2).map((a) => a.replace(/^(\d+:)?\//, "$1/host/"));
 factory({
   wasmBinary: fs.readFileSync(path.join(here, "veldrane.wasm")),
   print: (text) => process.stdout.write(text + "\n"),
