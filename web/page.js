@@ -5,7 +5,8 @@
 // FluidSynth (js-synthesizer).
 //
 // Query options (for testing and for recording a bug): seed=N, frames=N (stop after N frames),
-// nowait=1 (no pacing), format=555.
+// nowait=1 (no pacing), format=555, pacing=timer (frames from timers at the desktop's 38.5 a
+// second instead of from animation frames, which a 60 Hz display holds to 30).
 "use strict";
 
 (() => {
@@ -216,7 +217,8 @@
       page.timings.started = performance.now();
       page.state = "running";
       module._WebStart(seed, frames, params.get("nowait") === "1" ? 1 : 0,
-                       params.get("format") === "555" ? 1 : 0);
+                       params.get("format") === "555" ? 1 : 0,
+                       params.get("pacing") === "timer" ? 1 : 0);
     });
   }
 

@@ -2,6 +2,9 @@
 // browser animation frame that finds the frame due, and feed the page's audio callback. The
 // pacing rule is the desktop's: a frame runs once the clock is more than 25 ms past the last
 // frame's mark, so the game's own wait finds nothing left to wait for and never blocks.
+// Animation frames come at the display's rate, so on a 60 Hz display the rule lets every
+// second one through: 30 game frames a second where the desktop runs 38.5. The timer pacing
+// asks instead for a call at the frame's deadline and keeps the desktop's rate.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -34,6 +37,7 @@ struct Session {
   std::unique_ptr<Game> game;
   int64_t frame = 0;
   int64_t frameLimit = -1;
+  bool timerPacing = false;
   std::vector<float> mixBuffer;
 };
 
@@ -71,7 +75,19 @@ void Step() {
     const int32_t now = s.game->clock->NowMs();
     const int32_t elapsed =
         static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(s.game->frameMark));
-    if (elapsed <= 25) return;
+    if (elapsed <= 25) {
+      // Like the desktop's wait: sleep on a timer until the last two milliseconds (timers come
+      // late), then come back at once until the deadline has passed.
+      if (s.timerPacing) {
+        const int32_t left = 26 - elapsed;
+        if (left > 2) {
+          emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, left - 2);
+        } else {
+          emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+        }
+      }
+      return;
+    }
   }
   s.game->Frame();
   WebNotify("frame", static_cast<int>(s.frame));
@@ -85,8 +101,10 @@ extern "C" {
 
 // Starts the game on the page's canvas, with the page's keyboard, gamepads and audio. A seed of
 // -1 takes the calendar time, as the desktop does. `frameLimit` >= 0 stops after that many
-// frames (tests), `noWait` drops the pacing. False when a game already runs.
-EMSCRIPTEN_KEEPALIVE int WebStart(double seed, int frameLimit, int noWait, int greenMask555) {
+// frames (tests), `noWait` drops the pacing, `timerPacing` runs the frames from timers instead
+// of animation frames. False when a game already runs.
+EMSCRIPTEN_KEEPALIVE int WebStart(double seed, int frameLimit, int noWait, int greenMask555,
+                                  int timerPacing) {
   if (session) return 0;
   session = new Session();
   Session& s = *session;
@@ -95,6 +113,7 @@ EMSCRIPTEN_KEEPALIVE int WebStart(double seed, int frameLimit, int noWait, int g
   s.host = platform::WebHost::StartPage(options);
   s.audio = platform::WebAudioHost::StartPage();
   s.frameLimit = frameLimit;
+  s.timerPacing = timerPacing != 0;
   FillTrigTables();
   Random::Seed(seed >= 0 ? static_cast<uint32_t>(seed) : static_cast<uint32_t>(std::time(nullptr)));
   GameStart start;
@@ -103,6 +122,7 @@ EMSCRIPTEN_KEEPALIVE int WebStart(double seed, int frameLimit, int noWait, int g
   s.game = std::make_unique<Game>(s.host->GetWindow(), start);
   if (noWait) s.game->settings.frameWait = 0;
   emscripten_set_main_loop(&Step, 0, 0);
+  if (s.timerPacing) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1);
   return 1;
 }
 
