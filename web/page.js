@@ -20,7 +20,10 @@
   // What tests and curious players can read: window.veldrane.
   const page = {
     state: "loading",
-    timings: {},  // milliseconds since navigation: ready, started, firstFrame
+    // Milliseconds since navigation: ready (waiting for the gesture), audio (sound started),
+    // started (the game object is made), constructed, firstFrame (the title presented),
+    // soundfont (the music can play).
+    timings: {},
     frames: 0,
     module: null,
     audio: null,
@@ -212,6 +215,7 @@
       canvas.focus();
       // Sound and frames start together, inside the gesture.
       startAudio(module);
+      page.timings.audio = performance.now();
       const seed = params.has("seed") ? Number(params.get("seed")) : -1;
       const frames = params.has("frames") ? Number(params.get("frames")) : -1;
       page.timings.started = performance.now();
@@ -219,6 +223,7 @@
       module._WebStart(seed, frames, params.get("nowait") === "1" ? 1 : 0,
                        params.get("format") === "555" ? 1 : 0,
                        params.get("pacing") === "timer" ? 1 : 0);
+      page.timings.constructed = performance.now();
     });
   }
 
