@@ -50,6 +50,16 @@ async function hold(page, key, ms) {
   await page.keyboard.up(key);
 }
 
+// Holds the key until the game's state passes the check (a loaded machine runs fewer frames).
+async function holdUntil(page, key, predicate, what) {
+  await page.keyboard.down(key);
+  try {
+    return await until(page, predicate, what, 10000);
+  } finally {
+    await page.keyboard.up(key);
+  }
+}
+
 describe("the page in Chromium", () => {
   test("shows the title the native game presents, pixel for pixel", async () => {
     execFileSync(nativeGame, ["--headless", "--no-wait", "--seed", "1", "--frames", "100",
@@ -94,15 +104,20 @@ describe("the page in Chromium", () => {
     });
     assert.ok(level > 0.003, `the music is not heard: level ${level}`);
     const flying = await until(page, (s) => s.player === 1 && s.px === 46, "the ship never flew in");
-    await hold(page, "ArrowDown", 500);
-    const down = await status(page);
-    assert.ok(down.py > flying.py + 10, `down: y ${flying.py} -> ${down.py}`);
-    await hold(page, "ArrowUp", 500);
-    const up = await status(page);
-    assert.ok(up.py < down.py - 10, `up: y ${down.py} -> ${up.py}`);
-    await hold(page, "ArrowRight", 500);
-    const right = await status(page);
-    assert.ok(right.px > up.px + 10, `right: x ${up.px} -> ${right.px}`);
+    const down = await holdUntil(page, "ArrowDown", (s) => s.py > flying.py + 20, "down");
+    const up = await holdUntil(page, "ArrowUp", (s) => s.py < down.py - 20, "up");
+    const right = await holdUntil(page, "ArrowRight", (s) => s.px > up.px + 20, "right");
+    assert.equal(right.player, 1);
+    // Keys held while the page loses the focus count as released.
+    await page.keyboard.down("ArrowLeft");
+    await page.waitForTimeout(200);
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
+    const blurred = await status(page);
+    await page.waitForTimeout(400);
+    const still = await status(page);
+    await page.keyboard.up("ArrowLeft");
+    assert.ok(blurred.px < right.px, "left did not move the ship");
+    assert.equal(still.px, blurred.px, "the ship moved on after the page lost the focus");
     await page.screenshot({ path: join(buildWeb, "chromium-play.png") });
     assert.deepEqual(problems, []);
     await page.close();
@@ -136,15 +151,18 @@ describe("the page in Chromium", () => {
     await page.evaluate(() => window.pad.press(0, false));
     const flying = await until(page, (s) => s.player === 1 && s.px === 46, "the ship never flew in");
     await page.evaluate(() => window.pad.press(13, true));  // d-pad down
-    await page.waitForTimeout(500);
+    const down = await until(page, (s) => s.py > flying.py + 20, "the d-pad did not move the ship");
     await page.evaluate(() => window.pad.press(13, false));
-    const down = await status(page);
-    assert.ok(down.py > flying.py + 10, `d-pad down: y ${flying.py} -> ${down.py}`);
+    await page.waitForTimeout(200);
+    const released = await status(page);
+    // Less than half a deflection is not yet a push, a full one is.
+    await page.evaluate(() => window.pad.axis(1, -0.45));
+    await page.waitForTimeout(400);
+    const half = await status(page);
+    assert.equal(half.py, released.py, "a slight tilt moved the ship");
     await page.evaluate(() => window.pad.axis(1, -1));  // stick up
-    await page.waitForTimeout(500);
+    await until(page, (s) => s.py < half.py - 20, "the stick did not move the ship");
     await page.evaluate(() => window.pad.axis(1, 0));
-    const up = await status(page);
-    assert.ok(up.py < down.py - 10, `stick up: y ${down.py} -> ${up.py}`);
     assert.deepEqual(problems, []);
     await page.close();
   });
