@@ -50,6 +50,12 @@ describe("the node build", () => {
     assert.ok(!r.web.file("-0.bmp").equals(r.web.file("-99.bmp")), "the title does not move");
   });
 
+  test("converts sounds, scales gamepad axes and maps the page's keys", () => {
+    const out = execFileSync(process.execPath, [join(buildWeb, "veldrane_web_unit.js")],
+                             { encoding: "utf8" });
+    assert.match(out, /web back end: \d+ checks passed/);
+  });
+
   test("refuses a corrupt replay as the native game does", () => {
     const bytes = readFileSync(join(dataDir, "whole_game.rpl"));
     bytes[100] ^= 1;
