@@ -1,9 +1,9 @@
 // The page in headless Chromium: the title is the native game's picture pixel for pixel, the
 // keyboard and a gamepad start a game and fly the ship, the music reaches the speakers, and the
-// whole-game replay verifies inside the page with the native trace.
+// committed replays verify inside the page with the native trace.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -167,26 +167,31 @@ describe("the page in Chromium", () => {
     await page.close();
   });
 
-  test("verifies the whole-game replay inside the page with the native trace", async () => {
-    execFileSync(nativeGame, ["--headless", "--no-wait", "--replay",
-                              join(dataDir, "whole_game.rpl"), "--trace", "native.trace"],
-                 { cwd: work });
-    const native = readFileSync(join(work, "native.trace"), "utf8");
-    const replay = Array.from(readFileSync(join(dataDir, "whole_game.rpl")));
-    const { page, problems } = await openPage("");
-    // A module of its own: the game's menus keep their state for a whole run.
-    const run = await page.evaluate(async (bytes) => {
-      const printed = [];
-      const m = await VeldraneModule({ print: (t) => printed.push(t), printErr: (t) => printed.push(t) });
-      m.FS.writeFile("/game.rpl", new Uint8Array(bytes));
-      const code = m.callMain(["--headless", "--no-wait", "--replay", "/game.rpl",
-                               "--trace", "/game.trace"]);
-      return { code, printed, trace: m.FS.readFile("/game.trace", { encoding: "utf8" }) };
-    }, replay);
-    assert.equal(run.code, 0, run.printed.join("\n"));
-    assert.deepEqual(run.printed, ["replay verified: 3600 frames, 60 checksums"]);
-    assert.equal(run.trace, native);
-    assert.deepEqual(problems, []);
-    await page.close();
-  });
+  for (const name of readdirSync(dataDir).filter((f) => f.endsWith(".rpl")).sort()) {
+    test(`verifies ${name} inside the page with the native trace`, async () => {
+      execFileSync(nativeGame, ["--headless", "--no-wait", "--replay", join(dataDir, name),
+                                "--trace", "native.trace"], { cwd: work });
+      const native = readFileSync(join(work, "native.trace"), "utf8");
+      const verdict = execFileSync(nativeGame, ["--headless", "--no-wait", "--replay",
+                                                join(dataDir, name)], { encoding: "utf8" });
+      const replay = Array.from(readFileSync(join(dataDir, name)));
+      const { page, problems } = await openPage("");
+      // A module of its own: the game's menus keep their state for a whole run.
+      const run = await page.evaluate(async (bytes) => {
+        const printed = [];
+        const m = await VeldraneModule({ print: (t) => printed.push(t),
+                                         printErr: (t) => printed.push(t) });
+        m.FS.writeFile("/game.rpl", new Uint8Array(bytes));
+        const code = m.callMain(["--headless", "--no-wait", "--replay", "/game.rpl",
+                                 "--trace", "/game.trace"]);
+        return { code, printed, trace: m.FS.readFile("/game.trace", { encoding: "utf8" }) };
+      }, replay);
+      assert.equal(run.code, 0, run.printed.join("\n"));
+      assert.match(verdict, /replay verified/);
+      assert.deepEqual(run.printed, [verdict.trim()]);
+      assert.equal(run.trace, native);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
 });

@@ -3,13 +3,14 @@
 // screenshot bytes.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
 import { buildWeb, dataDir, nativeGame } from "./browser.mjs";
 
+const replays = readdirSync(dataDir).filter((f) => f.endsWith(".rpl")).sort();
 const work = mkdtempSync(join(tmpdir(), "veldrane-node-"));
 after(() => rmSync(work, { recursive: true, force: true }));
 
@@ -30,16 +31,24 @@ function runBoth(args, name) {
 }
 
 describe("the node build", () => {
-  test("verifies the whole-game replay with the native trace, frame for frame", () => {
-    const r = runBoth(["--headless", "--no-wait", "--replay", join(dataDir, "whole_game.rpl"),
-                       "--trace", "@.trace"], "replay");
-    assert.match(r.web.stdout, /replay verified: 3600 frames, 60 checksums/);
-    assert.equal(r.web.stdout, r.native.stdout);
-    const web = r.web.file(".trace").toString().split("\n");
-    const native = r.native.file(".trace").toString().split("\n");
-    assert.equal(web.length, native.length);
-    for (let i = 0; i < native.length; ++i) assert.equal(web[i], native[i], `trace line ${i}`);
+  test("has the committed whole-game replay to play", () => {
+    assert.ok(replays.includes("whole_game.rpl"), replays.join(" "));
   });
+
+
+  // Every committed replay: the whole game now, and any other that lands beside it.
+  for (const name of replays) {
+    test(`verifies ${name} with the native trace, frame for frame`, () => {
+      const r = runBoth(["--headless", "--no-wait", "--replay", join(dataDir, name),
+                         "--trace", "@.trace"], name);
+      assert.match(r.web.stdout, /replay verified: \d+ frames, \d+ checksums/);
+      assert.equal(r.web.stdout, r.native.stdout);
+      const web = r.web.file(".trace").toString().split("\n");
+      const native = r.native.file(".trace").toString().split("\n");
+      assert.equal(web.length, native.length);
+      for (let i = 0; i < native.length; ++i) assert.equal(web[i], native[i], `trace line ${i}`);
+    });
+  }
 
   test("presents the title of frames 0 and 99 in the native screenshot's bytes", () => {
     const r = runBoth(["--headless", "--no-wait", "--seed", "1", "--frames", "100",
