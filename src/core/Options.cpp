@@ -1,6 +1,7 @@
 // Command-line parsing: --name VALUE and --name=VALUE both work.
 #include "core/Options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -31,7 +32,8 @@ const char* const OptionsHelp =
 namespace {
 
 bool ParseInteger(const std::string& text, int64_t min, int64_t max, int64_t* out) {
-  if (text.empty()) return false;
+  // strtoll would skip leading blanks but not trailing ones: refuse both alike.
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
   errno = 0;
   char* end = nullptr;
   const long long v = std::strtoll(text.c_str(), &end, 10);
