@@ -31,12 +31,6 @@ void SplitPath(const std::string& path, std::string* dir, std::string* name) {
   }
 }
 
-// The file a path ends at once its links are followed; the path itself when it names nothing.
-std::string Resolved(const std::string& path) {
-  char buffer[PATH_MAX];
-  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
-
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
@@ -82,6 +76,11 @@ bool WriteDevice(const std::string& path, const std::vector<uint8_t>& bytes, std
 
 }  // namespace
 
+std::string ResolvedPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
 PathKind KindOf(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return PathKind::Missing;
@@ -99,7 +98,7 @@ bool SameRegularFile(const std::string& a, const std::string& b) {
 std::string NormalPath(const std::string& path) {
   std::string dir, name;
   SplitPath(path, &dir, &name);
-  const std::string folder = Resolved(dir);
+  const std::string folder = ResolvedPath(dir);
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
@@ -118,7 +117,7 @@ bool CheckWritable(const std::string& path, std::string* why) {
   }
   // A new file, or the temporary one that replaces the old, is made in the folder.
   std::string dir, name;
-  SplitPath(Resolved(path), &dir, &name);
+  SplitPath(ResolvedPath(path), &dir, &name);
   if (name.empty()) {
     *why = "names no file";
     return false;
@@ -143,7 +142,7 @@ bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
   }
   if (kind == PathKind::Other) return WriteDevice(path, bytes, why);
 
-  const std::string target = Resolved(path);
+  const std::string target = ResolvedPath(path);
   std::string dir, name;
   SplitPath(target, &dir, &name);
   static std::atomic<unsigned> counter{0};

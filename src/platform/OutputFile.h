@@ -18,6 +18,9 @@ PathKind KindOf(const std::string& path);
 // True when both paths name one existing regular file, through links of either kind.
 bool SameRegularFile(const std::string& a, const std::string& b);
 
+// The file a path ends at once its links are followed; the path itself when it names nothing.
+std::string ResolvedPath(const std::string& path);
+
 // The path with its folder made absolute and free of links and dots, the name itself kept: two
 // names of one file yet to be made give the same text.
 std::string NormalPath(const std::string& path);
