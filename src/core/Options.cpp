@@ -16,7 +16,7 @@ const char* const OptionsHelp =
     "  --fullscreen            start full screen, the picture doubled (the default)\n"
     "  --seed N                seed the random source with N instead of the time\n"
     "  --headless              no window and no sound device (SDL's dummy drivers)\n"
-    "  --frames N              quit after N frames\n"
+    "  --frames N              quit after N frames (a replay: check only its first N)\n"
     "  --no-wait               no frame pacing: run as fast as frames can be drawn\n"
     "  --screenshot FRAME:FILE save the picture presented in frame FRAME as a BMP (repeatable)\n"
     "  --pixel-format 555|565  the display's 16-bit layout (default 565)\n"
@@ -24,10 +24,14 @@ const char* const OptionsHelp =
     "  --input FILE            scripted buttons instead of keyboard and gamepad: lines\n"
     "                          \"T KEYS\", from frame T on hold KEYS (UDLRZXC, or - for none)\n"
     "  --trace FILE            write one line of game state after every frame\n"
-    "  --record FILE           record the seed and the buttons of every frame as a replay\n"
+    "  --record FILE           record the seed and the buttons of every frame as a replay,\n"
+    "                          written as the game goes (to FILE.part while an old FILE stays)\n"
     "  --replay FILE           play a recorded replay back and verify it\n"
     "  --report-startup        print the milliseconds from process start to the first\n"
-    "                          presented frame on stderr\n";
+    "                          presented frame on stderr\n"
+    "\n"
+    "Exit codes: 0 done, 2 nothing played (bad option or file), 3 replay mismatch, 4 an output\n"
+    "could not be written, 128+N ended by signal N with every output finished.\n";
 
 namespace {
 
