@@ -22,8 +22,8 @@ class WebBackend final : public Host {
   bool PollEvent(bool* quit) override { return video_->PollEvent(quit); }
   bool TakeInputDevicesChanged() override { return video_->TakeInputDevicesChanged(); }
   void DestroyWindow() override { video_->DestroyWindow(); }
-  void CaptureNextPresent(const std::string& path) override { video_->CaptureNextPresent(path); }
-  bool CaptureDone() const override { return video_->CaptureDone(); }
+  void CaptureNextPresent() override { video_->CaptureNextPresent(); }
+  bool TakeCapture(std::vector<uint8_t>* bmp) override { return video_->TakeCapture(bmp); }
 
  private:
   static WebHostOptions VideoOptions(const HostOptions& options) {

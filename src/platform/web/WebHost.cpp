@@ -183,23 +183,24 @@ class WebWindow : public Window {
 
   bool Page() const { return page_; }
   uint32_t GreenMask() const { return options_.greenMask; }
-  void Capture(const std::string& path) {
-    capturePath_ = path;
-    captureDone_ = false;
+  void Capture() {
+    captureWanted_ = true;
+    captured_.clear();
   }
-  bool CaptureDone() const { return captureDone_; }
+  bool TakeCapture(std::vector<uint8_t>* bmp) {
+    const bool done = captureWanted_ && !captured_.empty();
+    captureWanted_ = false;
+    bmp->swap(captured_);
+    captured_.clear();
+    return done;
+  }
   void OnPresented(const Surface& source, const Rect& sourceRect) {
-    if (capturePath_.empty()) return;
-    std::vector<uint8_t> bytes;
+    if (!captureWanted_ || !captured_.empty()) return;
     const uint8_t* first = source.Row(sourceRect.top) + static_cast<size_t>(sourceRect.left) * 2;
-    if (EncodeBitmap16(first, source.Pitch(), sourceRect.Width(), sourceRect.Height(),
-                       source.GreenMask(), &bytes)) {
-      if (FILE* f = std::fopen(capturePath_.c_str(), "wb")) {
-        captureDone_ = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        captureDone_ = (std::fclose(f) == 0) && captureDone_;
-      }
+    if (!EncodeBitmap16(first, source.Pitch(), sourceRect.Width(), sourceRect.Height(),
+                        source.GreenMask(), &captured_)) {
+      captured_.clear();
     }
-    capturePath_.clear();
   }
 
  private:
@@ -207,8 +208,8 @@ class WebWindow : public Window {
   bool page_;
   Rect windowRect_{0, 0, CanvasWidth, CanvasHeight};
   int32_t cursorCount_ = 0;
-  std::string capturePath_;
-  bool captureDone_ = false;
+  bool captureWanted_ = false;
+  std::vector<uint8_t> captured_;
 };
 
 namespace {
@@ -363,12 +364,12 @@ bool WebHost::TakeInputDevicesChanged() {
 
 void WebHost::DestroyWindow() {}
 
-void WebHost::CaptureNextPresent(const std::string& path) {
-  window_->Capture(path);
+void WebHost::CaptureNextPresent() {
+  window_->Capture();
 }
 
-bool WebHost::CaptureDone() const {
-  return window_->CaptureDone();
+bool WebHost::TakeCapture(std::vector<uint8_t>* bmp) {
+  return window_->TakeCapture(bmp);
 }
 
 uint8_t WebKeyIndex(const char* code) {

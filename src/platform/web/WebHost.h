@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/InputScript.h"
 #include "platform/Window.h"
@@ -39,9 +40,10 @@ class WebHost {
   // True once after a gamepad was connected (the input layer then opens it anew).
   bool TakeInputDevicesChanged();
   void DestroyWindow();
-  // The picture presented next is saved to `path` as a 24-bit BMP.
-  void CaptureNextPresent(const std::string& path);
-  bool CaptureDone() const;
+  // The picture presented next is kept as a 24-bit BMP, for TakeCapture.
+  void CaptureNextPresent();
+  // The BMP of the picture presented since CaptureNextPresent; false when none was.
+  bool TakeCapture(std::vector<uint8_t>* bmp);
 
  private:
   WebHost(const WebHostOptions& options, bool page);
