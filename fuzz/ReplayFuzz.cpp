@@ -1,6 +1,7 @@
-// Fuzzes the replay reader. Each input is read twice: as it is, and with its last four bytes
-// replaced by the right CRC, so that mutations reach the checks behind the CRC too. Whatever is
-// accepted must come back the same through the writer.
+// Fuzzes the replay reader. Each input is read three times: as it is, with its last four bytes
+// replaced by the right CRC, and with every CRC of the version-2 layout made right, so that
+// mutations reach the checks behind the CRCs too. Whatever is accepted must come back the same
+// through the writer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,14 +23,49 @@ void Read(const uint8_t* data, size_t size) {
     Check(!error.empty());
     return;
   }
-  Check(replay.checksums.size() == replay.frames.size() / Replay::CheckInterval);
+  const size_t blocks = replay.frames.size() / Replay::CheckInterval;
+  if (replay.complete) {
+    Check(replay.checksums.size() == blocks);
+  } else {
+    // Cut short: the last whole block may have lost its checksum.
+    Check(replay.version == 2 &&
+          (replay.checksums.size() == blocks ||
+           (blocks > 0 && replay.frames.size() % Replay::CheckInterval == 0 &&
+            replay.checksums.size() == blocks - 1)));
+  }
   for (uint8_t f : replay.frames) Check((f & 0x80) == 0);
   const std::vector<uint8_t> written = SerializeReplay(replay);
-  Check(written.size() == size);
+  if (replay.version == Replay::Version)
+    Check(replay.complete ? written.size() == size : written.size() <= size);
   Replay again;
   Check(ParseReplay(written.data(), written.size(), &again, &error));
   Check(again.seed == replay.seed && again.frames == replay.frames &&
-        again.checksums == replay.checksums);
+        again.checksums == replay.checksums && again.complete == replay.complete);
+}
+
+void PutCrc(std::vector<uint8_t>* bytes, size_t at) {
+  const uint32_t crc = Crc32(bytes->data(), at);
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+// Every CRC where the version-2 layout puts one, as far as the bytes reach.
+void FixVersionTwoCrcs(std::vector<uint8_t>* bytes) {
+  const size_t size = bytes->size();
+  if (size < 28) return;
+  PutCrc(bytes, 24);
+  size_t pos = 28;
+  for (;;) {
+    size_t n = 0;
+    while (n < Replay::CheckInterval && pos < size && (*bytes)[pos] != Replay::EndMark) ++pos, ++n;
+    if (pos >= size) return;
+    if (n < Replay::CheckInterval) {
+      if (size - pos >= 13) PutCrc(bytes, pos + 9);
+      return;
+    }
+    if (size - pos < 8) return;
+    PutCrc(bytes, pos + 4);
+    pos += 8;
+  }
 }
 
 }  // namespace
@@ -38,8 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Read(data, size);
   if (size >= 4) {
     std::vector<uint8_t> fixed(data, data + size);
-    const uint32_t crc = Crc32(fixed.data(), size - 4);
-    for (int i = 0; i < 4; ++i) fixed[size - 4 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    PutCrc(&fixed, size - 4);
+    Read(fixed.data(), fixed.size());
+    fixed.assign(data, data + size);
+    FixVersionTwoCrcs(&fixed);
     Read(fixed.data(), fixed.size());
   }
   return 0;

@@ -171,13 +171,31 @@ def stages(assets):
             write("StageFuzz", "stage1-opening", b"\x00" + f.read()[:1024])
 
 
-# Replays: header, one byte per frame, a checksum per 60 frames, CRC-32 of everything before it.
+# Replays of version 1: header, one byte per frame, a checksum per 60 frames, CRC-32 of
+# everything before it.
 def replay(frames, seed=12345, checks=None, version=1, fix_crc=True):
     count = len(frames) // 60 if checks is None else checks
     body = (b"VRPL" + struct.pack("<HHIIII", version, 0, seed, len(frames), 60, count) +
             bytes(frames) + b"".join(struct.pack("<I", 0x1000 + k) for k in range(count)))
     crc = zlib.crc32(body) if fix_crc else 0xDEADBEEF
     return body + struct.pack("<I", crc & 0xFFFFFFFF)
+
+
+# Replays of version 2: a header with its CRC, blocks of 60 frames each followed by a checksum
+# and the CRC of everything before, an end record (0xFF, the frame count, the CRC).
+def replay2(frames, seed=12345, end=True, reserved=0, count_off=0):
+    out = b"VRPL" + struct.pack("<HHIIQ", 2, 0, seed, 60, reserved)
+    out += struct.pack("<I", zlib.crc32(out))
+    for k in range(0, len(frames), 60):
+        block = frames[k:k + 60]
+        out += bytes(block)
+        if len(block) == 60:
+            out += struct.pack("<I", 0x2000 + k // 60)
+            out += struct.pack("<I", zlib.crc32(out))
+    if end:
+        out += b"\xff" + struct.pack("<Q", len(frames) + count_off)
+        out += struct.pack("<I", zlib.crc32(out))
+    return out
 
 
 def replays():
@@ -187,7 +205,13 @@ def replays():
     write("ReplayFuzz", "near-bad-crc", replay([1, 2, 3], fix_crc=False))
     write("ReplayFuzz", "near-button-bit7", replay([0x81] + [0] * 59))
     write("ReplayFuzz", "near-truncated", replay([5] * 60)[:-7])
-    write("ReplayFuzz", "near-version-2", replay([0] * 3, version=2))
+    write("ReplayFuzz", "near-version-3", replay([0] * 3, version=3))
+    write("ReplayFuzz", "v2-empty", replay2([]))
+    write("ReplayFuzz", "v2-two-blocks-and-ten", replay2([(t // 7) % 128 for t in range(130)]))
+    write("ReplayFuzz", "v2-cut-in-block", replay2([(t // 3) % 128 for t in range(100)], end=False))
+    write("ReplayFuzz", "v2-cut-in-tail", replay2([0x11] * 120, end=False)[:-5])
+    write("ReplayFuzz", "near-v2-count-off", replay2([1] * 61, count_off=1))
+    write("ReplayFuzz", "near-v2-reserved", replay2([2] * 5, reserved=1 << 40))
 
 
 def scripts():

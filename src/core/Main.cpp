@@ -1,71 +1,55 @@
 // Start-up, the message loop and shut-down.
 #include "core/Main.h"
 
+#include <signal.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
-#include "actors/Bomb.h"
-#include "actors/Enemy.h"
-#include "actors/Eshot.h"
-#include "actors/Item.h"
-#include "actors/Player.h"
-#include "actors/Pshot.h"
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "core/Options.h"
-#include "core/Replay.h"
+#include "core/RunSession.h"
 #include "input/Chinput.h"
 #include "platform/Host.h"
 #include "platform/InputScript.h"
 #include "platform/ProcessStart.h"
-#include "stage/Telop.h"
 
 namespace {
 
-template <typename Records>
-int CountActive(const Records& records) {
-  int n = 0;
-  for (const auto& r : records) n += r.active ? 1 : 0;
-  return n;
+// The signal that asked the program to stop, or 0. The loop ends at the next frame and every
+// output is finished as at a normal end.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) {
+  stopSignal = signal;
 }
 
-void WriteTrace(std::FILE* f, int64_t t, const Game& game) {
-  const Player& p = *game.player;
-  std::fprintf(f,
-               "t=%lld scene=%d n=%d score=%d hp=%d px=%d py=%d player=%d enemies=%d "
-               "pshots=%d eshots=%d items=%d bombs=%d telops=%d\n",
-               static_cast<long long>(t), game.scene, game.frameCount, game.score, p.hp,
-               p.trailX[0], p.trailY[0], p.active ? 1 : 0, CountActive(game.enemies->records),
-               CountActive(game.playerShots->records), CountActive(game.enemyShots->records),
-               CountActive(game.items->records), CountActive(game.bombs->records),
-               CountActive(game.telops->lines));
+// A signal ignored when the program starts stays ignored (nohup, a shell's background job).
+// SA_RESETHAND: a second signal of the same kind ends the program at once, should the loop not
+// get to it.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 uint8_t ButtonBits(const ButtonState& b) {
   uint8_t bits = 0;
   for (int32_t i = 0; i < 7; ++i) bits |= static_cast<uint8_t>((b[i] ? 1u : 0u) << i);
   return bits;
-}
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && written;
-}
-
-bool ReadText(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
 }
 
 }  // namespace
@@ -83,57 +67,17 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
     return 0;
   }
 
-  if (!options.replayFile.empty() && (!options.recordFile.empty() || !options.inputFile.empty())) {
-    std::fprintf(stderr,
-                 "veldrane: --replay plays its own buttons: no --record or --input with it\n");
-    return 2;
-  }
-  platform::InputScript script;
-  Replay replay;
-  const bool replaying = !options.replayFile.empty();
-  if (replaying) {
-    std::string bytes;
-    if (!ReadText(options.replayFile, &bytes)) {
-      std::fprintf(stderr, "veldrane: cannot read the replay %s\n", options.replayFile.c_str());
-      return 2;
-    }
-    if (!ParseReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &replay,
-                     &error)) {
-      std::fprintf(stderr, "veldrane: %s: %s\n", options.replayFile.c_str(), error.c_str());
-      return 2;
-    }
-    script.SetFrames(replay.frames);
-    options.seedGiven = true;
-    options.seed = replay.seed;
-    if (options.frames < 0) options.frames = static_cast<int64_t>(replay.frames.size());
-  }
-  const bool recording = !options.recordFile.empty();
-  if (!options.inputFile.empty()) {
-    std::string text;
-    if (!ReadText(options.inputFile, &text)) {
-      std::fprintf(stderr, "veldrane: cannot read the input script %s\n",
-                   options.inputFile.c_str());
-      return 2;
-    }
-    if (!script.Parse(text, &error)) {
-      std::fprintf(stderr, "veldrane: %s: %s\n", options.inputFile.c_str(), error.c_str());
-      return 2;
-    }
-  }
-  std::FILE* trace = nullptr;
-  if (!options.traceFile.empty()) {
-    trace = std::fopen(options.traceFile.c_str(), "w");
-    if (!trace) {
-      std::fprintf(stderr, "veldrane: cannot write the trace %s\n", options.traceFile.c_str());
-      return 2;
-    }
-  }
+  RunSession session;
+  if (!session.Open(&options)) return RunSession::ExitBadStart;
+  // Before the back end starts: SDL takes SIGINT and SIGTERM only while they are left at their
+  // default.
+  CatchStopSignals();
 
   platform::HostOptions hostOptions;
   hostOptions.headless = options.headless;
   hostOptions.windowScale = options.windowScale;
   hostOptions.greenMask = options.greenMask;
-  hostOptions.script = (options.inputFile.empty() && !replaying) ? nullptr : &script;
+  hostOptions.script = session.Script();
   hostOptions.soundFont = options.soundFont;
   std::unique_ptr<platform::Host> host = startHost(hostOptions);
 
@@ -141,32 +85,36 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   const uint32_t seed =
       options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr));
   Random::Seed(seed);
-  Replay record;
-  record.seed = seed;
+  session.Start(seed);
 
   GameStart start;
   start.windowed = options.windowed;
   auto game = std::make_unique<Game>(host->GetWindow(), start);
   if (options.noWait) game->settings.frameWait = 0;
 
-  int exitCode = 0;
+  RunSession::End end = RunSession::End::Frames;
   int64_t t = 0;
+  std::vector<uint8_t> picture;
   for (;;) {
+    if (stopSignal != 0) {
+      end = RunSession::End::Signal;
+      break;
+    }
     bool quit = false;
     if (host->PollEvent(&quit)) {
-      if (quit) break;
+      if (quit) {
+        end = RunSession::End::PlayerQuit;
+        break;
+      }
       // A gamepad plugged in while the game runs: the input layer is set up again, so the
       // first device drives the seven buttons as if it had been there from the start.
       if (host->TakeInputDevicesChanged()) chinput->Create(host->GetWindow());
       continue;
     }
     if (options.frames >= 0 && t >= options.frames) break;
-    script.SetFrame(static_cast<int32_t>(t));
-    const std::string* shotPath = nullptr;
-    for (const Screenshot& s : options.screenshots) {
-      if (s.frame == t) shotPath = &s.path;
-    }
-    if (shotPath) host->CaptureNextPresent(*shotPath);
+    if (platform::InputScript* script = session.Script()) script->SetFrame(static_cast<int32_t>(t));
+    const bool wantsPicture = session.WantsPicture(t);
+    if (wantsPicture) host->CaptureNextPresent();
     const int32_t readsBefore = chinput->readCount;
     game->Frame();
     if (options.reportStartup && t == 0) {
@@ -177,56 +125,23 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
                    "main)\n",
                    platform::MsSinceProcessStart(), sinceMain.count());
     }
-    if (shotPath && !host->CaptureDone()) {
-      std::fprintf(stderr, "veldrane: no picture was presented in frame %lld for %s\n",
-                   static_cast<long long>(t), shotPath->c_str());
-      host->CaptureNextPresent("");  // the request belongs to this frame only
-    }
-    if (trace) WriteTrace(trace, t, *game);
-    const bool checkpoint = (t + 1) % Replay::CheckInterval == 0;
-    if (recording) {
-      // A frame that read no buttons records none.
-      record.frames.push_back(chinput->readCount != readsBefore ? ButtonBits(chinput->lastButtons)
-                                                                : 0);
-      if (checkpoint) record.checksums.push_back(GameChecksum(*game));
-    }
-    if (replaying && checkpoint) {
-      const size_t k = static_cast<size_t>((t + 1) / Replay::CheckInterval - 1);
-      if (k < replay.checksums.size()) {
-        const uint32_t now = GameChecksum(*game);
-        if (now != replay.checksums[k]) {
-          std::fprintf(stderr,
-                       "veldrane: replay desync at frame %lld: state checksum %08x, recorded "
-                       "%08x\n",
-                       static_cast<long long>(t), now, replay.checksums[k]);
-          exitCode = 3;
-          break;
-        }
-      }
+    const bool presented = wantsPicture && host->TakeCapture(&picture);
+    // A frame that read no buttons records none.
+    const uint8_t buttons =
+        chinput->readCount != readsBefore ? ButtonBits(chinput->lastButtons) : 0;
+    if (!session.AfterFrame(t, *game, buttons, presented ? &picture : nullptr)) {
+      end = RunSession::End::Desync;
+      ++t;
+      break;
     }
     ++t;
     if (game->scene == SceneQuit) {
+      end = RunSession::End::GameQuit;
       host->DestroyWindow();
       break;
     }
   }
   game.reset();
-  if (trace) std::fclose(trace);
   host.reset();
-  if (exitCode != 0) return exitCode;
-  if (recording && !WriteBytes(options.recordFile, SerializeReplay(record))) {
-    std::fprintf(stderr, "veldrane: cannot write the replay %s\n", options.recordFile.c_str());
-    return 1;
-  }
-  if (replaying) {
-    if (t < static_cast<int64_t>(replay.frames.size())) {
-      std::fprintf(stderr,
-                   "veldrane: the game ended in frame %lld, before the replay's %zu frames\n",
-                   static_cast<long long>(t), replay.frames.size());
-      return 3;
-    }
-    std::printf("replay verified: %lld frames, %zu checksums\n", static_cast<long long>(t),
-                replay.checksums.size());
-  }
-  return 0;
+  return session.Finish(t, end, static_cast<int>(stopSignal));
 }

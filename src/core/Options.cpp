@@ -1,6 +1,7 @@
 // Command-line parsing: --name VALUE and --name=VALUE both work.
 #include "core/Options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -15,7 +16,7 @@ const char* const OptionsHelp =
     "  --fullscreen            start full screen, the picture doubled (the default)\n"
     "  --seed N                seed the random source with N instead of the time\n"
     "  --headless              no window and no sound device (SDL's dummy drivers)\n"
-    "  --frames N              quit after N frames\n"
+    "  --frames N              quit after N frames (a replay: check only its first N)\n"
     "  --no-wait               no frame pacing: run as fast as frames can be drawn\n"
     "  --screenshot FRAME:FILE save the picture presented in frame FRAME as a BMP (repeatable)\n"
     "  --pixel-format 555|565  the display's 16-bit layout (default 565)\n"
@@ -23,15 +24,20 @@ const char* const OptionsHelp =
     "  --input FILE            scripted buttons instead of keyboard and gamepad: lines\n"
     "                          \"T KEYS\", from frame T on hold KEYS (UDLRZXC, or - for none)\n"
     "  --trace FILE            write one line of game state after every frame\n"
-    "  --record FILE           record the seed and the buttons of every frame as a replay\n"
+    "  --record FILE           record the seed and the buttons of every frame as a replay,\n"
+    "                          written as the game goes (to FILE.part while an old FILE stays)\n"
     "  --replay FILE           play a recorded replay back and verify it\n"
     "  --report-startup        print the milliseconds from process start to the first\n"
-    "                          presented frame on stderr\n";
+    "                          presented frame on stderr\n"
+    "\n"
+    "Exit codes: 0 done, 2 nothing played (bad option or file), 3 replay mismatch, 4 an output\n"
+    "could not be written, 128+N ended by signal N with every output finished.\n";
 
 namespace {
 
 bool ParseInteger(const std::string& text, int64_t min, int64_t max, int64_t* out) {
-  if (text.empty()) return false;
+  // strtoll would skip leading blanks but not trailing ones: refuse both alike.
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
   errno = 0;
   char* end = nullptr;
   const long long v = std::strtoll(text.c_str(), &end, 10);

@@ -17,15 +17,137 @@
 
 namespace {
 
-constexpr size_t HeaderSize = 24;
+constexpr size_t HeaderSizeV1 = 24;
+constexpr size_t HeaderSize = 28;
+constexpr size_t BlockTail = 8;  // checksum and CRC
+constexpr size_t EndSize = 13;   // mark, frame count, CRC
 
 uint32_t Read32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-void Put32(std::vector<uint8_t>* v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v->push_back(static_cast<uint8_t>(x >> (8 * i)));
+uint64_t Read64(const uint8_t* p) {
+  return static_cast<uint64_t>(Read32(p)) | static_cast<uint64_t>(Read32(p + 4)) << 32;
 }
+void Put32(uint8_t* p, uint32_t x) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(x >> (8 * i));
+}
+bool AllZero(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
+bool ParseV1(const uint8_t* data, size_t size, Replay* out, std::string* error) {
+  if (size < HeaderSizeV1 + 4) {
+    *error = "the replay is truncated";
+    return false;
+  }
+  const uint32_t frames = Read32(data + 12);
+  const uint32_t interval = Read32(data + 16);
+  const uint32_t checks = Read32(data + 20);
+  if (interval != Replay::CheckInterval || checks != frames / interval) {
+    *error = "the replay's checksum count does not fit its frames";
+    return false;
+  }
+  const uint64_t expected = HeaderSizeV1 + static_cast<uint64_t>(frames) + 4ull * checks + 4;
+  if (expected != size) {
+    *error = size < expected ? "the replay is truncated" : "the replay has bytes after its end";
+    return false;
+  }
+  if (Crc32(data, size - 4) != Read32(data + size - 4)) {
+    *error = "the replay is corrupt (its CRC does not match)";
+    return false;
+  }
+  if (!AllZero(data + 6, 2)) {
+    *error = "the replay's reserved header bytes are not zero";
+    return false;
+  }
+  out->seed = Read32(data + 8);
+  out->frames.assign(data + HeaderSizeV1, data + HeaderSizeV1 + frames);
+  for (uint8_t f : out->frames) {
+    if (f & 0x80) {
+      *error = "the replay holds an impossible button state";
+      return false;
+    }
+  }
+  const uint8_t* sums = data + HeaderSizeV1 + frames;
+  for (uint32_t k = 0; k < checks; ++k) out->checksums.push_back(Read32(sums + 4 * k));
+  return true;
+}
+
+bool ParseV2(const uint8_t* data, size_t size, Replay* out, std::string* error) {
+  if (size < HeaderSize) {
+    *error = "the replay is truncated";
+    return false;
+  }
+  if (Crc32(data, HeaderSize - 4) != Read32(data + HeaderSize - 4)) {
+    *error = "the replay is corrupt (its header's CRC does not match)";
+    return false;
+  }
+  if (!AllZero(data + 6, 2) || !AllZero(data + 16, 8)) {
+    *error = "the replay's reserved header bytes are not zero";
+    return false;
+  }
+  if (Read32(data + 12) != Replay::CheckInterval) {
+    *error = "the replay's checksum interval is not " + std::to_string(Replay::CheckInterval);
+    return false;
+  }
+  out->seed = Read32(data + 8);
+  out->complete = false;
+  // The CRC of data[0, crcUpTo), carried along so that each block costs only its own bytes.
+  size_t crcUpTo = 0;
+  uint32_t crc = 0;
+  auto crcMatches = [&](size_t at) {
+    crc = Crc32(data + crcUpTo, at - crcUpTo, crc);
+    crcUpTo = at;
+    return crc == Read32(data + at);
+  };
+  size_t pos = HeaderSize;
+  for (;;) {
+    uint32_t inBlock = 0;
+    while (inBlock < Replay::CheckInterval && pos < size && data[pos] != Replay::EndMark) {
+      if (data[pos] & 0x80) {
+        *error = "the replay holds an impossible button state";
+        return false;
+      }
+      out->frames.push_back(data[pos]);
+      ++pos;
+      ++inBlock;
+    }
+    if (pos == size) return true;  // cut short, inside a block or right after one
+    if (inBlock < Replay::CheckInterval) break;
+    if (size - pos < BlockTail) return true;  // cut short inside the block's checksum or CRC
+    if (!crcMatches(pos + 4)) {
+      *error = "the replay is corrupt (the CRC after frame " +
+               std::to_string(out->frames.size() - 1) + " does not match)";
+      return false;
+    }
+    out->checksums.push_back(Read32(data + pos));
+    pos += BlockTail;
+  }
+  // The end record.
+  if (size - pos < EndSize) return true;  // cut short while its end was written
+  if (!crcMatches(pos + 9)) {
+    *error = "the replay is corrupt (its CRC does not match)";
+    return false;
+  }
+  if (Read64(data + pos + 1) != out->frames.size()) {
+    *error = "the replay's frame count does not fit its frames";
+    return false;
+  }
+  if (pos + EndSize != size) {
+    *error = "the replay has bytes after its end";
+    return false;
+  }
+  out->complete = true;
+  return true;
+}
+
+}  // namespace
+
+namespace {
 
 // FNV-1a over the bytes of each value fed to it.
 class Hash {
@@ -61,8 +183,8 @@ class Hash {
 
 }  // namespace
 
-uint32_t Crc32(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t previous) {
+  uint32_t crc = ~previous;
   for (size_t i = 0; i < size; ++i) {
     crc ^= data[i];
     for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
@@ -71,56 +193,73 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
 }
 
 bool ParseReplay(const uint8_t* data, size_t size, Replay* out, std::string* error) {
-  if (size < HeaderSize + 4 || std::memcmp(data, "VRPL", 4) != 0) {
+  if (size < 8 || std::memcmp(data, "VRPL", 4) != 0) {
     *error = "not a VELDRANE replay";
     return false;
   }
   const uint16_t version = static_cast<uint16_t>(data[4] | data[5] << 8);
-  if (version != Replay::Version) {
-    *error = "replay format version " + std::to_string(version) + " is not supported";
-    return false;
-  }
-  const uint32_t frames = Read32(data + 12);
-  const uint32_t interval = Read32(data + 16);
-  const uint32_t checks = Read32(data + 20);
-  if (interval != Replay::CheckInterval || checks != frames / interval) {
-    *error = "the replay's checksum count does not fit its frames";
-    return false;
-  }
-  const uint64_t expected = HeaderSize + static_cast<uint64_t>(frames) + 4ull * checks + 4;
-  if (expected != size) {
-    *error = size < expected ? "the replay is truncated" : "the replay has bytes after its end";
-    return false;
-  }
-  if (Crc32(data, size - 4) != Read32(data + size - 4)) {
-    *error = "the replay is corrupt (its CRC does not match)";
-    return false;
-  }
   Replay r;
-  r.seed = Read32(data + 8);
-  r.frames.assign(data + HeaderSize, data + HeaderSize + frames);
-  for (uint8_t f : r.frames) {
-    if (f & 0x80) {
-      *error = "the replay holds an impossible button state";
-      return false;
-    }
+  r.version = version;
+  bool ok = false;
+  if (version == 1) {
+    ok = ParseV1(data, size, &r, error);
+  } else if (version == 2) {
+    ok = ParseV2(data, size, &r, error);
+  } else {
+    *error = "replay format version " + std::to_string(version) + " is not supported";
   }
-  const uint8_t* sums = data + HeaderSize + frames;
-  for (uint32_t k = 0; k < checks; ++k) r.checksums.push_back(Read32(sums + 4 * k));
-  *out = std::move(r);
-  return true;
+  if (ok) *out = std::move(r);
+  return ok;
 }
 
 std::vector<uint8_t> SerializeReplay(const Replay& replay) {
-  std::vector<uint8_t> v = {'V', 'R', 'P', 'L', static_cast<uint8_t>(Replay::Version), 0, 0, 0};
-  Put32(&v, replay.seed);
-  Put32(&v, static_cast<uint32_t>(replay.frames.size()));
-  Put32(&v, Replay::CheckInterval);
-  Put32(&v, static_cast<uint32_t>(replay.checksums.size()));
-  v.insert(v.end(), replay.frames.begin(), replay.frames.end());
-  for (uint32_t c : replay.checksums) Put32(&v, c);
-  Put32(&v, Crc32(v.data(), v.size()));
-  return v;
+  ReplayEncoder encoder(replay.seed);
+  size_t checks = 0;
+  for (size_t t = 0; t < replay.frames.size(); ++t) {
+    encoder.AddFrame(replay.frames[t]);
+    if ((t + 1) % Replay::CheckInterval == 0) {
+      if (checks == replay.checksums.size()) return encoder.Pending();
+      encoder.AddChecksum(replay.checksums[checks++]);
+    }
+  }
+  if (replay.complete) encoder.Finish();
+  return encoder.Pending();
+}
+
+ReplayEncoder::ReplayEncoder(uint32_t seed) {
+  uint8_t header[HeaderSize] = {'V', 'R', 'P', 'L', static_cast<uint8_t>(Replay::Version), 0};
+  Put32(header + 8, seed);
+  Put32(header + 12, Replay::CheckInterval);
+  Put32(header + 24, Crc32(header, HeaderSize - 4));
+  Append(header, sizeof header);
+}
+
+void ReplayEncoder::AddFrame(uint8_t buttons) {
+  const uint8_t b = buttons & 0x7F;
+  Append(&b, 1);
+  ++frames_;
+}
+
+void ReplayEncoder::AddChecksum(uint32_t checksum) {
+  uint8_t tail[BlockTail];
+  Put32(tail, checksum);
+  Append(tail, 4);
+  Put32(tail + 4, crc_);
+  Append(tail + 4, 4);
+}
+
+void ReplayEncoder::Finish() {
+  uint8_t end[EndSize] = {Replay::EndMark};
+  Put32(end + 1, static_cast<uint32_t>(frames_));
+  Put32(end + 5, static_cast<uint32_t>(frames_ >> 32));
+  Append(end, 9);
+  Put32(end + 9, crc_);
+  Append(end + 9, 4);
+}
+
+void ReplayEncoder::Append(const uint8_t* bytes, size_t size) {
+  pending_.insert(pending_.end(), bytes, bytes + size);
+  crc_ = Crc32(bytes, size, crc_);
 }
 
 uint32_t GameChecksum(const Game& game) {

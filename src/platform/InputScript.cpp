@@ -40,6 +40,11 @@ bool InputScript::Parse(const std::string& text, std::string* error) {
   while (std::getline(in, line)) {
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // The number parsing below would stop at a NUL and take what comes before it as the line.
+    if (line.find('\0') != std::string::npos) {
+      *error = "line " + std::to_string(lineNumber) + ": holds a NUL byte";
+      return false;
+    }
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
     std::istringstream fields(line);

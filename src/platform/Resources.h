@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -22,9 +23,14 @@ const EmbeddedResource* EmbeddedResources(size_t* count);
 // Looks a resource up by name and type, both compared without regard to letter case.
 bool FindResource(const char* name, const char* type, const uint8_t** data, size_t* size);
 
-// Reads a whole regular file of that name from the working directory. Anything that is not a
-// plain file, or is larger than `maxBytes`, is refused, so a hostile file can neither block the
-// game nor exhaust its memory.
+// Reads a whole regular file. Anything that is not a plain file, or is larger than `maxBytes`,
+// is refused, so a hostile file can neither block the game nor exhaust its memory. When `why`
+// is given it gets the reason of a refusal ("is not a regular file", "is larger than 16 MiB",
+// the system's text for a failed open or read).
+bool ReadRegularFile(const char* path, size_t maxBytes, std::vector<uint8_t>* out,
+                     std::string* why = nullptr);
+
+// A file of that name from the working directory, read by ReadRegularFile.
 bool ReadLooseFile(const char* name, std::vector<uint8_t>* out, size_t maxBytes = 64u << 20);
 
 // The resource if there is one, else the loose file.

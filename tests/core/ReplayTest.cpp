@@ -1,6 +1,7 @@
 // Replay files: the round trip, every way a file can be refused, and what the checksum sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "actors/Enemy.h"
@@ -20,26 +21,135 @@ Replay Sample() {
   return r;
 }
 
-void FixCrc(std::vector<uint8_t>* bytes) {
-  const uint32_t crc = Crc32(bytes->data(), bytes->size() - 4);
-  for (int i = 0; i < 4; ++i)
-    (*bytes)[bytes->size() - 4 + i] = static_cast<uint8_t>(crc >> (8 * i));
+void Put32(std::vector<uint8_t>* bytes, size_t at, uint32_t x) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(x >> (8 * i));
 }
 
-TEST(ReplayFile, RoundTrip) {
+// A version-1 file, as the game wrote them whole before recordings went to disk as the game
+// goes: "VRPL", version 1, 0, seed, F, 60, C, F frame bytes, C checksums, CRC of all before.
+std::vector<uint8_t> VersionOne(const Replay& r) {
+  std::vector<uint8_t> v(24 + r.frames.size() + 4 * r.checksums.size() + 4);
+  std::memcpy(v.data(), "VRPL\x01\x00\x00\x00", 8);
+  Put32(&v, 8, r.seed);
+  Put32(&v, 12, static_cast<uint32_t>(r.frames.size()));
+  Put32(&v, 16, 60);
+  Put32(&v, 20, static_cast<uint32_t>(r.checksums.size()));
+  std::memcpy(v.data() + 24, r.frames.data(), r.frames.size());
+  for (size_t k = 0; k < r.checksums.size(); ++k) {
+    Put32(&v, 24 + r.frames.size() + 4 * k, r.checksums[k]);
+  }
+  Put32(&v, v.size() - 4, Crc32(v.data(), v.size() - 4));
+  return v;
+}
+
+void FixCrcV1(std::vector<uint8_t>* bytes) {
+  Put32(bytes, bytes->size() - 4, Crc32(bytes->data(), bytes->size() - 4));
+}
+
+// Makes every CRC of a whole version-2 file right again after a deliberate change: the
+// header's at 24, each block's after its 60 frames and checksum, the end record's.
+void FixCrcV2(std::vector<uint8_t>* bytes) {
+  std::vector<uint8_t>& b = *bytes;
+  Put32(bytes, 24, Crc32(b.data(), 24));
+  size_t pos = 28;
+  for (;;) {
+    size_t n = 0;
+    while (n < 60 && b[pos] != 0xFF) ++pos, ++n;
+    if (n < 60) break;
+    Put32(bytes, pos + 4, Crc32(b.data(), pos + 4));
+    pos += 8;
+  }
+  Put32(bytes, pos + 9, Crc32(b.data(), pos + 9));
+}
+
+void ExpectSame(const Replay& back, const Replay& r, const char* what) {
+  EXPECT_EQ(back.seed, r.seed) << what;
+  EXPECT_EQ(back.frames, r.frames) << what;
+  EXPECT_EQ(back.checksums, r.checksums) << what;
+}
+
+TEST(ReplayFile, RoundTripOfBothVersions) {
   const Replay r = Sample();
-  const std::vector<uint8_t> bytes = SerializeReplay(r);
-  EXPECT_EQ(bytes.size(), 24u + 130u + 8u + 4u);
+  const std::vector<uint8_t> two = SerializeReplay(r);
+  // Header, two blocks of 60 frames with checksum and CRC, ten frames, the end record.
+  EXPECT_EQ(two.size(), 28u + 2 * (60u + 8u) + 10u + 13u);
+  const std::vector<uint8_t> one = VersionOne(r);
+  for (const auto* bytes : {&two, &one}) {
+    Replay back;
+    std::string error;
+    ASSERT_TRUE(ParseReplay(bytes->data(), bytes->size(), &back, &error)) << error;
+    ExpectSame(back, r, bytes == &two ? "version 2" : "version 1");
+    EXPECT_TRUE(back.complete);
+    EXPECT_EQ(back.version, bytes == &two ? 2 : 1);
+  }
+  Replay empty;
+  const std::vector<uint8_t> none = SerializeReplay(empty);
   Replay back;
   std::string error;
-  ASSERT_TRUE(ParseReplay(bytes.data(), bytes.size(), &back, &error)) << error;
-  EXPECT_EQ(back.seed, r.seed);
-  EXPECT_EQ(back.frames, r.frames);
-  EXPECT_EQ(back.checksums, r.checksums);
+  ASSERT_TRUE(ParseReplay(none.data(), none.size(), &back, &error)) << error;
+  EXPECT_TRUE(back.frames.empty() && back.checksums.empty() && back.complete);
+}
+
+TEST(ReplayFile, TheEncoderWritesTheSameFileInPiecesAsTheGameGoes) {
+  const Replay r = Sample();
+  ReplayEncoder encoder(r.seed);
+  std::vector<uint8_t> file;
+  for (size_t t = 0; t < r.frames.size(); ++t) {
+    encoder.AddFrame(r.frames[t]);
+    if ((t + 1) % 60 == 0) encoder.AddChecksum(r.checksums[t / 60]);
+    if ((t + 1) % 40 == 0) {
+      file.insert(file.end(), encoder.Pending().begin(), encoder.Pending().end());
+      encoder.Pending().clear();
+    }
+  }
+  encoder.Finish();
+  file.insert(file.end(), encoder.Pending().begin(), encoder.Pending().end());
+  EXPECT_EQ(file, SerializeReplay(r));
+  EXPECT_EQ(encoder.Frames(), 130u);
+}
+
+// The program may die at any byte of its recording: every prefix past the header plays up to
+// its last frame, with every checksum whose CRC made it to disk.
+TEST(ReplayFile, AFileCutAnywhereReadsUpToItsLastCompleteFrame) {
+  Replay r = Sample();
+  r.frames.resize(120);  // two whole blocks, then the end record right after the second
+  for (const Replay& whole : {Sample(), r}) {
+    const std::vector<uint8_t> bytes = SerializeReplay(whole);
+    for (size_t size = 8; size < bytes.size(); ++size) {
+      Replay back;
+      std::string error;
+      const bool ok = ParseReplay(bytes.data(), size, &back, &error);
+      if (size < 28) {
+        EXPECT_FALSE(ok) << size;
+        EXPECT_NE(error.find("truncated"), std::string::npos) << size << ": " << error;
+        continue;
+      }
+      ASSERT_TRUE(ok) << size << ": " << error;
+      EXPECT_FALSE(back.complete) << size;
+      size_t frames = 0, checks = 0;
+      for (size_t k = 0; k * 60 < whole.frames.size(); ++k) {
+        const size_t block = 28 + 68 * k;
+        const size_t inBlock = std::min<size_t>(60, whole.frames.size() - 60 * k);
+        frames += size > block ? std::min(size - block, inBlock) : 0;
+        checks += size >= block + 68 ? 1 : 0;
+      }
+      ASSERT_EQ(back.frames.size(), frames) << size;
+      EXPECT_TRUE(std::equal(back.frames.begin(), back.frames.end(), whole.frames.begin()));
+      ASSERT_EQ(back.checksums.size(), checks) << size;
+      EXPECT_TRUE(
+          std::equal(back.checksums.begin(), back.checksums.end(), whole.checksums.begin()));
+      // What was read is written back the same way, cut short again.
+      const std::vector<uint8_t> again = SerializeReplay(back);
+      Replay twice;
+      ASSERT_TRUE(ParseReplay(again.data(), again.size(), &twice, &error)) << error;
+      ExpectSame(twice, back, "rewritten");
+    }
+  }
 }
 
 TEST(ReplayFile, CorruptOrTruncatedFilesAreRefusedWithAReason) {
-  const std::vector<uint8_t> good = SerializeReplay(Sample());
+  const std::vector<uint8_t> one = VersionOne(Sample());
+  const std::vector<uint8_t> two = SerializeReplay(Sample());
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -47,49 +157,39 @@ TEST(ReplayFile, CorruptOrTruncatedFilesAreRefusedWithAReason) {
   };
   std::vector<Case> cases;
   cases.push_back({"empty", {}, "not a VELDRANE replay"});
-  cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.end() - 9), "truncated"});
+  cases.push_back({"v1 truncated", std::vector<uint8_t>(one.begin(), one.end() - 9), "truncated"});
+  cases.push_back(
+      {"v2 header cut", std::vector<uint8_t>(two.begin(), two.begin() + 20), "truncated"});
+  auto changed = [&](const char* what, const std::vector<uint8_t>& from, size_t at, uint8_t value,
+                     void (*fix)(std::vector<uint8_t>*), const char* reason) {
+    auto b = from;
+    b[at] = value;
+    if (fix) fix(&b);
+    cases.push_back({what, b, reason});
+  };
   {
-    auto b = good;
+    auto b = one;
     b.push_back(0);
-    cases.push_back({"trailing bytes", b, "after its end"});
+    cases.push_back({"v1 trailing bytes", b, "after its end"});
+    b = two;
+    b.push_back(0);
+    cases.push_back({"v2 trailing bytes", b, "after its end"});
   }
-  {
-    auto b = good;
-    b[30] ^= 0x01;
-    cases.push_back({"a flipped bit", b, "corrupt"});
-  }
-  {
-    auto b = good;
-    b[0] = 'X';
-    cases.push_back({"wrong magic", b, "not a VELDRANE replay"});
-  }
-  {
-    auto b = good;
-    b[4] = 2;
-    FixCrc(&b);
-    cases.push_back({"future version", b, "version 2"});
-  }
-  {
-    auto b = good;
-    b[20] = 3;
-    FixCrc(&b);
-    cases.push_back({"checksum count off", b, "checksum count"});
-  }
-  {
-    auto b = good;
-    b[12] = 0xFF;
-    b[13] = 0xFF;
-    b[14] = 0xFF;
-    b[15] = 0xFF;
-    FixCrc(&b);
-    cases.push_back({"a frame count beyond the file", b, "checksum count"});
-  }
-  {
-    auto b = good;
-    b[24 + 5] = 0x80;
-    FixCrc(&b);
-    cases.push_back({"bit 7 set", b, "impossible"});
-  }
+  changed("v1 flipped bit", one, 30, one[30] ^ 1, nullptr, "corrupt");
+  changed("v2 flipped bit in a frame", two, 30, two[30] ^ 1, nullptr, "CRC after frame 59");
+  changed("v2 flipped bit in the seed", two, 9, two[9] ^ 1, nullptr, "header's CRC");
+  changed("v2 flipped bit in the last frames", two, 28 + 136 + 3, 5, nullptr, "corrupt");
+  changed("wrong magic", two, 0, 'X', nullptr, "not a VELDRANE replay");
+  changed("future version", two, 4, 3, FixCrcV2, "version 3");
+  changed("v1 reserved byte", one, 6, 1, FixCrcV1, "reserved");
+  changed("v2 reserved byte", two, 7, 1, FixCrcV2, "reserved");
+  changed("v2 reserved setting byte", two, 23, 9, FixCrcV2, "reserved");
+  changed("v2 interval", two, 12, 30, FixCrcV2, "interval");
+  changed("v1 checksum count off", one, 20, 3, FixCrcV1, "checksum count");
+  changed("v1 a frame count beyond the file", one, 15, 0xFF, FixCrcV1, "checksum count");
+  changed("v2 frame count off", two, two.size() - 12, 131, FixCrcV2, "frame count");
+  changed("v1 bit 7 set", one, 24 + 5, 0x80, FixCrcV1, "impossible");
+  changed("v2 bit 7 set", two, 28 + 5, 0x81, FixCrcV2, "impossible");
   for (const Case& c : cases) {
     Replay out;
     std::string error;

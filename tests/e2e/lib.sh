@@ -28,14 +28,54 @@ trace_field() {
   awk -v t="t=$t" -v f="$field=" '$1 == t { for (i = 1; i <= NF; i++) if (index($i, f) == 1) { print substr($i, length(f) + 1); exit } }' "$file"
 }
 
-# Rewrites the CRC-32 at the end of a replay after a deliberate change (pure Perl, which every
-# Debian system has).
+# Perl's CRC-32 (IEEE 802.3), for the two helpers below (pure Perl, which every Debian system
+# has).
+REPLAY_PERL='
+  sub crc { my ($d) = @_; my $c = 0xFFFFFFFF;
+    for my $b (unpack("C*", $d)) { $c ^= $b; for (1..8) { $c = ($c >> 1) ^ (($c & 1) ? 0xEDB88320 : 0); } }
+    return ~$c & 0xFFFFFFFF; }
+  local $/; open(my $f, "<", $ARGV[0]) or die; binmode $f; our $d = <$f>; close $f;
+  our $version = unpack("v", substr($d, 4, 2));'
+
+# Rewrites every CRC-32 of a whole replay after a deliberate change: version 1 has one at its
+# end; version 2 one after its header, one after each block of 60 frames and its checksum, and
+# one at its end.
 fix_replay_crc() {
-  perl -e '
-    local $/; open(my $f, "+<", $ARGV[0]) or die; binmode $f; my $d = <$f>;
-    my $body = substr($d, 0, length($d) - 4); my $c = 0xFFFFFFFF;
-    for my $b (unpack("C*", $body)) { $c ^= $b; for (1..8) { $c = ($c >> 1) ^ (($c & 1) ? 0xEDB88320 : 0); } }
-    $c = ~$c & 0xFFFFFFFF; seek($f, length($d) - 4, 0); print $f pack("V", $c); close $f;' "$1"
+  perl -e "$REPLAY_PERL"'
+    if ($version == 1) { substr($d, -4) = pack("V", crc(substr($d, 0, -4))); }
+    else {
+      substr($d, 24, 4) = pack("V", crc(substr($d, 0, 24)));
+      my $p = 28;
+      for (;;) {
+        my $n = 0; while ($n < 60 && ord(substr($d, $p, 1)) != 0xFF) { $p++; $n++; }
+        if ($n < 60) { substr($d, $p + 9, 4) = pack("V", crc(substr($d, 0, $p + 9))); last; }
+        substr($d, $p + 4, 4) = pack("V", crc(substr($d, 0, $p + 4))); $p += 8;
+      }
+    }
+    open(my $o, ">", $ARGV[0]) or die; binmode $o; print $o $d; close $o;' "$1"
+}
+
+# What a replay holds, whatever its version: the seed, then one line per frame, then one per
+# checksum. Two files with the same lines hold the same game.
+replay_content() {
+  perl -e "$REPLAY_PERL"'
+    my (@frames, @sums);
+    if ($version == 1) {
+      my ($frames, $checks) = unpack("V x4 V", substr($d, 12, 12));
+      @frames = unpack("C*", substr($d, 24, $frames));
+      @sums = unpack("V*", substr($d, 24 + $frames, 4 * $checks));
+    } else {
+      my $p = 28;
+      for (;;) {
+        my $n = 0;
+        while ($n < 60 && $p < length($d) && ord(substr($d, $p, 1)) != 0xFF) { push @frames, ord(substr($d, $p, 1)); $p++; $n++; }
+        last if $n < 60 || $p + 8 > length($d);
+        push @sums, unpack("V", substr($d, $p, 4)); $p += 8;
+      }
+    }
+    printf("seed %u\n", unpack("V", substr($d, 8, 4)));
+    print "frame $_\n" for @frames;
+    printf("checksum %08x\n", $_) for @sums;' "$1"
 }
 
 # Sets byte OFFSET of a file to VALUE (0..255).

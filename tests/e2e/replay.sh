@@ -1,5 +1,6 @@
 # A game recorded with --record plays back with --replay and verifies; a changed button is a
-# desync (exit 3) naming its frame; a corrupt or truncated file is refused (exit 2).
+# desync (exit 3) naming its frame; a corrupt file, or one cut inside its header, is refused
+# (exit 2); stopping early with --frames is no desync.
 source "$(dirname "$0")/lib.sh"
 cat > input.txt <<'SCRIPT'
 0 -
@@ -22,7 +23,9 @@ grep -q "replay verified: 1500 frames, 25 checksums" out.txt || fail "replay did
 cmp -s recorded.txt replayed.txt || fail "the replayed game differs from the recorded one"
 
 cp game.rpl changed.rpl
-poke_byte changed.rpl $((24 + 250)) 17  # frame 250: Up and Z (bits 0 and 4) instead of Down and Z
+# Frame 250 is the eleventh of block 4 (a header of 28 bytes, blocks of 60 frames and 8 bytes):
+# Up and Z (bits 0 and 4) instead of Down and Z.
+poke_byte changed.rpl $((28 + 4 * 68 + 10)) 17
 fix_replay_crc changed.rpl
 set +e
 "$GAME" --headless --no-wait --replay changed.rpl 2> err.txt
@@ -33,7 +36,7 @@ grep -q "desync at frame 299" err.txt || fail "the desync is not reported at its
 
 cp game.rpl corrupt.rpl
 poke_byte corrupt.rpl 100 255
-head -c 40 game.rpl > truncated.rpl
+head -c 20 game.rpl > truncated.rpl
 for f in corrupt.rpl truncated.rpl; do
   set +e
   "$GAME" --headless --no-wait --replay $f 2> err.txt
@@ -42,4 +45,9 @@ for f in corrupt.rpl truncated.rpl; do
   [ "$rc" -eq 2 ] || fail "$f gave exit $rc, not 2"
   grep -q "$f: the replay is" err.txt || fail "$f: unclear message: $(cat err.txt)"
 done
+
+"$GAME" --headless --no-wait --replay game.rpl --frames 100 > out.txt ||
+  fail "stopping a replay early with --frames gave exit $?"
+grep -q "replay verified for its first 100 of 1500 frames, 1 checksums (stopped by --frames)" \
+  out.txt || fail "no word of the early stop: $(cat out.txt)"
 echo ok

@@ -39,4 +39,16 @@ TEST(InputScript, RejectsMalformedLinesNamingTheLine) {
   }
 }
 
+TEST(InputScript, RejectsLinesWithANulByte) {
+  using namespace std::string_literals;
+  const std::string bad[] = {"5\0 Z\n"s, "5\0junk Z\n"s, "0 -\n\0\n"s, "0 Z\0\n"s,
+                             "# ok\n7 Z \0\n"s};
+  for (const std::string& text : bad) {
+    platform::InputScript script;
+    std::string error;
+    EXPECT_FALSE(script.Parse(text, &error)) << text.size();
+    EXPECT_NE(error.find("NUL"), std::string::npos) << text.size() << ": " << error;
+  }
+}
+
 }  // namespace

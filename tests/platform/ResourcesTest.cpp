@@ -91,4 +91,30 @@ TEST_F(Resources, LooseFilesThatAreNotPlainOrTooLargeAreRefused) {
   EXPECT_FALSE(platform::ReadLooseFile("", &bytes));
 }
 
+// The reader behind --input and --replay says why it refused, for the message the player sees.
+TEST_F(Resources, TheBoundedReaderSaysWhyItRefused) {
+  ASSERT_EQ(mkfifo("FIFO", 0600), 0);
+  ASSERT_EQ(mkdir("DIR", 0700), 0);
+  Write("BIG", std::string(2u << 20, 'x'));
+  struct Case {
+    const char* path;
+    size_t limit;
+    const char* reason;
+  } cases[] = {
+      {"FIFO", 100, "is not a regular file"},      {"DIR", 100, "is not a regular file"},
+      {"/dev/zero", 100, "is not a regular file"}, {"MISSING", 100, "No such file or directory"},
+      {"BIG", 1u << 20, "is larger than 1 MiB"},   {"BIG", 1000, "is larger than 1000 bytes"}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = {1};
+    std::string why;
+    EXPECT_FALSE(platform::ReadRegularFile(c.path, c.limit, &bytes, &why)) << c.path;
+    EXPECT_EQ(why, c.reason) << c.path;
+    EXPECT_TRUE(bytes.empty()) << c.path;
+  }
+  std::vector<uint8_t> bytes;
+  std::string why;
+  ASSERT_TRUE(platform::ReadRegularFile("BIG", 2u << 20, &bytes, &why)) << why;
+  EXPECT_EQ(bytes.size(), 2u << 20);
+}
+
 }  // namespace

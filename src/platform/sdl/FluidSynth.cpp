@@ -2,9 +2,13 @@
 // soundfont loaded in the background.
 #include "platform/sdl/FluidSynth.h"
 
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -25,14 +29,33 @@ void SilenceFluidLog() {
   });
 }
 
-bool LooksLikeSoundFont(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+// False with the reason when the file cannot be a soundfont. Anything but a regular file is
+// refused before it is opened: a FIFO would hang the start-up.
+bool LooksLikeSoundFont(const std::string& path, std::string* why) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = "it is not a regular file";
+    return false;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
   unsigned char head[12] = {};
-  const size_t n = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-  return n == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
-         std::memcmp(head + 8, "sfbk", 4) == 0;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const ssize_t n = regular ? read(fd, head, sizeof head) : 0;
+  close(fd);
+  if (!regular || n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "sfbk", 4) != 0) {
+    *why = "it is not a soundfont";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -55,16 +78,26 @@ FluidSynthesizer::FluidSynthesizer(std::unique_ptr<Impl> impl) : impl_(std::move
 FluidSynthesizer::~FluidSynthesizer() = default;
 
 std::unique_ptr<FluidSynthesizer> FluidSynthesizer::Open(const std::string& soundFont,
-                                                         int32_t sampleRate) {
-  if (soundFont.empty() || !LooksLikeSoundFont(soundFont)) return nullptr;
+                                                         int32_t sampleRate, std::string* why) {
+  std::string reason;
+  if (!why) why = &reason;
+  if (soundFont.empty()) {
+    *why = "no soundfont was named";
+    return nullptr;
+  }
+  if (!LooksLikeSoundFont(soundFont, why)) return nullptr;
   SilenceFluidLog();
   auto impl = std::make_unique<Impl>();
   impl->settings = new_fluid_settings();
-  if (!impl->settings) return nullptr;
-  fluid_settings_setnum(impl->settings, "synth.sample-rate", sampleRate);
-  fluid_settings_setint(impl->settings, "synth.threadsafe-api", 1);
-  impl->synth = new_fluid_synth(impl->settings);
-  if (!impl->synth) return nullptr;
+  if (impl->settings) {
+    fluid_settings_setnum(impl->settings, "synth.sample-rate", sampleRate);
+    fluid_settings_setint(impl->settings, "synth.threadsafe-api", 1);
+    impl->synth = new_fluid_synth(impl->settings);
+  }
+  if (!impl->synth) {
+    *why = "FluidSynth could not make a synthesizer";
+    return nullptr;
+  }
   Impl* raw = impl.get();
   const std::string path = soundFont;
   try {

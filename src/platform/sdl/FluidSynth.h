@@ -16,8 +16,10 @@ class FluidSynthesizer {
   // Where Debian's General MIDI soundfont is linked.
   static constexpr const char* DefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
-  // Null when the file is not a readable soundfont or no synthesizer can be made.
-  static std::unique_ptr<FluidSynthesizer> Open(const std::string& soundFont, int32_t sampleRate);
+  // Null when the file is not a readable soundfont or no synthesizer can be made; `why` then
+  // says which.
+  static std::unique_ptr<FluidSynthesizer> Open(const std::string& soundFont, int32_t sampleRate,
+                                                std::string* why = nullptr);
   ~FluidSynthesizer();
   FluidSynthesizer(const FluidSynthesizer&) = delete;
   FluidSynthesizer& operator=(const FluidSynthesizer&) = delete;

@@ -275,8 +275,14 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
   std::unique_ptr<MidiOutput> OpenOutput() override {
     const std::string path =
         options_.soundFont.empty() ? FluidSynthesizer::DefaultSoundFont : options_.soundFont;
-    std::unique_ptr<FluidSynthesizer> synth = FluidSynthesizer::Open(path, Rate);
-    if (!synth) return nullptr;
+    std::string why;
+    std::unique_ptr<FluidSynthesizer> synth = FluidSynthesizer::Open(path, Rate, &why);
+    if (!synth) {
+      // Said before the MIDI mapper's own message, which names no file.
+      std::fprintf(stderr, "veldrane: cannot open the soundfont %s: %s\n", path.c_str(),
+                   why.c_str());
+      return nullptr;
+    }
     return std::make_unique<SdlMidiOutput>(device_ ? &mixer_ : nullptr, std::move(synth));
   }
 

@@ -40,8 +40,8 @@ class SdlBackend final : public Host {
   bool PollEvent(bool* quit) override { return video_->PollEvent(quit); }
   bool TakeInputDevicesChanged() override { return video_->TakeInputDevicesChanged(); }
   void DestroyWindow() override { video_->DestroyWindow(); }
-  void CaptureNextPresent(const std::string& path) override { video_->CaptureNextPresent(path); }
-  bool CaptureDone() const override { return video_->CaptureDone(); }
+  void CaptureNextPresent() override { video_->CaptureNextPresent(); }
+  bool TakeCapture(std::vector<uint8_t>* bmp) override { return video_->TakeCapture(bmp); }
 
  private:
   std::unique_ptr<SdlHost> video_;

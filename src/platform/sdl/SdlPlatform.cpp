@@ -240,31 +240,32 @@ class SdlWindow : public Window {
   SDL_Window* Handle() const { return window_; }
   int32_t Scale() const { return options_.windowScale; }
 
-  void Capture(const std::string& path) {
-    capturePath_ = path;
-    captureDone_ = false;
+  void Capture() {
+    captureWanted_ = true;
+    captured_.clear();
   }
-  bool CaptureDone() const { return captureDone_; }
+  bool TakeCapture(std::vector<uint8_t>* bmp) {
+    const bool done = captureWanted_ && !captured_.empty();
+    captureWanted_ = false;
+    bmp->swap(captured_);
+    captured_.clear();
+    return done;
+  }
   void OnPresented(const Surface& source, const Rect& sourceRect) {
-    if (capturePath_.empty()) return;
-    std::vector<uint8_t> bytes;
+    if (!captureWanted_ || !captured_.empty()) return;
     const uint8_t* first = source.Row(sourceRect.top) + static_cast<size_t>(sourceRect.left) * 2;
-    if (EncodeBitmap16(first, source.Pitch(), sourceRect.Width(), sourceRect.Height(),
-                       source.GreenMask(), &bytes)) {
-      if (FILE* f = std::fopen(capturePath_.c_str(), "wb")) {
-        captureDone_ = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        captureDone_ = (std::fclose(f) == 0) && captureDone_;
-      }
+    if (!EncodeBitmap16(first, source.Pitch(), sourceRect.Width(), sourceRect.Height(),
+                        source.GreenMask(), &captured_)) {
+      captured_.clear();
     }
-    capturePath_.clear();
   }
 
  private:
   SDL_Window* window_;
   SdlOptions options_;
   int32_t cursorCount_ = 0;
-  std::string capturePath_;
-  bool captureDone_ = false;
+  bool captureWanted_ = false;
+  std::vector<uint8_t> captured_;
 };
 
 bool SdlDisplay::SetMode(bool fullScreen, int32_t) {
@@ -381,8 +382,8 @@ class SdlHostImpl : public SdlHost {
     return changed;
   }
   void DestroyWindow() override { window_->Destroy(); }
-  void CaptureNextPresent(const std::string& path) override { window_->Capture(path); }
-  bool CaptureDone() const override { return window_->CaptureDone(); }
+  void CaptureNextPresent() override { window_->Capture(); }
+  bool TakeCapture(std::vector<uint8_t>* bmp) override { return window_->TakeCapture(bmp); }
 
  private:
   SdlOptions options_;

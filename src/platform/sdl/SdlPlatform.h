@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/InputScript.h"
 #include "platform/Window.h"
@@ -34,10 +35,11 @@ class SdlHost {
   // True once after a joystick or gamepad was plugged in (the input layer then opens it anew).
   virtual bool TakeInputDevicesChanged() = 0;
   virtual void DestroyWindow() = 0;
-  // The picture presented next is saved to `path` as a 24-bit BMP.
-  virtual void CaptureNextPresent(const std::string& path) = 0;
-  // True when the last requested capture was written.
-  virtual bool CaptureDone() const = 0;
+  // The picture presented next is kept as a 24-bit BMP, for TakeCapture.
+  virtual void CaptureNextPresent() = 0;
+  // The BMP of the picture presented since CaptureNextPresent; false when none was. Either way
+  // the request ends here. Writing it anywhere is the caller's part.
+  virtual bool TakeCapture(std::vector<uint8_t>* bmp) = 0;
 };
 
 }  // namespace platform

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# CI: builds the browser version and the native game it is compared with (scripts/web.sh), then
+# runs the web tests: under node the WebAssembly build plays the committed whole-game replay
+# and the title exactly as the native game does; in Debian's headless Chromium the page shows
+# the native title pixel for pixel, keys and a gamepad start a game and fly the ship, the music
+# is heard, and the replay verifies inside the page.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-debian.sh chromium
+VELDRANE_WEB_TESTS=1 scripts/web.sh
+node --test tests/web/

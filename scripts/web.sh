@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the browser version into build-web/ (WebAssembly, with emscripten from Debian and the
+# synthesizer from npm), installing what is missing. With --serve it then serves the page on
+# this machine: open the address it prints. Usage: scripts/web.sh [--serve [PORT]]
+# VELDRANE_WEB_TESTS=1 also installs the browser tests' packages and builds the native game
+# they compare with (scripts/ci-web.sh sets it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+packages=(emscripten node-acorn timgm6mb-soundfont)
+# A node from elsewhere may bring its own npm; Debian's would conflict with it.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+scripts/setup-debian.sh "${packages[@]}"
+# Debian's emscripten runs its JavaScript tools with node, which must find Debian's acorn.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+tests="${VELDRANE_WEB_TESTS:-0}"
+
+npm_args=(--no-audit --no-fund --loglevel=error)
+[ "$tests" = 1 ] || npm_args+=(--omit=dev)
+(cd web && npm ci "${npm_args[@]}")
+
+# The asset makers are host programs: a native build makes the assets, the web build embeds
+# the same bytes.
+native_targets=(veldrane_assets)
+[ "$tests" = 1 ] && native_targets+=(veldrane)
+cmake -S . -B build-web/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRANE_TESTS=OFF >/dev/null
+cmake --build build-web/host -j"$jobs" --target "${native_targets[@]}"
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+  -DVELDRANE_HOST_ASSETS="$PWD/build-web/host/generated/EmbeddedResources.cpp" >/dev/null
+cmake --build build-web -j"$jobs"
+page=(index.html page.js veldrane.js veldrane.wasm libfluidsynth.js js-synthesizer.min.js
+      soundfont.sf2)
+(cd build-web && du -cb "${page[@]}") | awk 'END { printf "The page loads %.1f MB.\n", $1 / 1e6 }'
+
+if [ "${1:-}" = --serve ]; then
+  exec node web/serve.mjs build-web "${2:-8000}"
+fi
