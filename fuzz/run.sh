@@ -27,9 +27,11 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j"${VELDRANE_JOBS:-4}" --target "$target" >/dev/null
 
-# Per-target limits: a stage script runs frame by frame, so its inputs are kept shorter.
+# Per-target limits: a stage script runs frame by frame, so its inputs are kept shorter; a WAVE
+# may be long enough to be cut to the longest sound a device keeps (5 s of 8-bit mono at 1 kHz).
 case $target in
   StageFuzz) limits=(-max_len=1024) ;;
+  WaveFuzz) limits=(-max_len=8192) ;;
   *) limits=(-max_len=4096) ;;
 esac
 
@@ -53,8 +55,8 @@ for ((w = 1; w <= workers; ++w)); do
 done
 
 executions=0
-for log in "$logs"/*.log; do
-  n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+for ((w = 1; w <= workers; ++w)); do
+  n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$w.log" | tail -n 1)
   executions=$((executions + ${n:-0}))
 done
 # The last progress line of the first worker: coverage, corpus, speed.
