@@ -184,7 +184,7 @@ int VeldraneMain(int argc, char** argv) {
       continue;
     }
     if (options.frames >= 0 && t >= options.frames) break;
-    script.SetFrame(static_cast<int32_t>(t));
+    script.SetFrame(t);
     const std::string* shotPath = nullptr;
     for (const Screenshot& s : options.screenshots) {
       if (s.frame == t) shotPath = &s.path;
