@@ -91,8 +91,20 @@ class SdlAudioDevice : public AudioDevice {
       return nullptr;
     }
     auto converted = std::make_shared<SampleBuffer>();
-    const uint32_t whole = bytes - bytes % format.blockAlign;
+    uint32_t whole = bytes - bytes % format.blockAlign;
+    const uint64_t longest =
+        static_cast<uint64_t>(MaxVoiceSeconds) * format.samplesPerSec * format.blockAlign;
+    if (whole > longest) {
+      std::fprintf(stderr, "veldrane: a sound of %.1f s is cut to its first %u s\n",
+                   static_cast<double>(whole / format.blockAlign) / format.samplesPerSec,
+                   MaxVoiceSeconds);
+      whole = static_cast<uint32_t>(longest);
+    }
     if (whole > 0) {
+      // What the conversion gives, with room for the resampler's few frames more.
+      const uint64_t frames =
+          static_cast<uint64_t>(whole / format.blockAlign) * Rate / format.samplesPerSec + 64;
+      converted->reserve(2 * static_cast<size_t>(frames));
       SDL_AudioStream* stream =
           SDL_NewAudioStream(source, static_cast<Uint8>(format.channels),
                              static_cast<int>(format.samplesPerSec), AUDIO_F32SYS, 2, Rate);

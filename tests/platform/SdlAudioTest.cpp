@@ -165,6 +165,61 @@ TEST_F(SdlAudioTest, FormatsTheDeviceCannotPlayAreRefused) {
   EXPECT_EQ(Mix(*host, 64)[10], 0.0f);
 }
 
+// A sound's samples grow at the device's rate (stereo floats, 352.8 kB a second): a long one,
+// above all at a low rate, is cut to its first MaxVoiceSeconds, with a message.
+TEST_F(SdlAudioTest, LongSoundsAreCutToTheirFirstSeconds) {
+  host = StartHost("dummy");
+  auto device = platform::OpenAudioDevice();
+  ASSERT_NE(device, nullptr);
+  constexpr uint32_t Max = platform::AudioDevice::MaxVoiceSeconds;
+  static_assert(Max >= 2 && Max <= 10, "a few seconds");
+  struct Row {
+    const char* name;
+    platform::WaveFormat format;
+    uint32_t frames;  // of the sound's own rate
+    bool cut;
+  } rows[] = {
+      {"8-bit mono at 1 kHz, 4 MB", {1, 1, 1000, 1000, 1, 8}, 4u << 20, true},
+      {"16-bit mono at 22050 Hz, exactly the limit", Mono16(), Max * 22050, false},
+      {"16-bit mono at 22050 Hz, one frame more", Mono16(), Max * 22050 + 1, true},
+      {"16-bit stereo at 44100 Hz, a second under",
+       {1, 2, 44100, 176400, 4, 16},
+       (Max - 1) * 44100,
+       false},
+      {"8-bit stereo at 96 kHz, a second over",
+       {1, 2, 96000, 192000, 2, 8},
+       (Max + 1) * 96000,
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Every sample a little above the middle, so that the whole sound is heard.
+    std::vector<uint8_t> bytes(static_cast<size_t>(row.frames) * row.format.blockAlign);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = row.format.bitsPerSample == 8 ? 200 : (i % 2 ? 0x20 : 0x00);
+    }
+    testing::internal::CaptureStderr();
+    auto voice = device->CreateVoice(row.format, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(said.find("cut to its first") != std::string::npos, row.cut) << said;
+    ASSERT_TRUE(voice->Play());
+    // Mixed in whole seconds until it falls silent: the last frame heard gives its length.
+    int64_t last = -1;
+    for (int64_t second = 0; second <= Max + 1; ++second) {
+      const std::vector<float> out = Mix(*host, SdlAudioHost::SampleRate);
+      for (int64_t i = 0; i < SdlAudioHost::SampleRate; ++i) {
+        if (out[2 * static_cast<size_t>(i)] > 0.1f) last = second * SdlAudioHost::SampleRate + i;
+      }
+    }
+    const int64_t expected =
+        row.cut ? int64_t{Max} * SdlAudioHost::SampleRate
+                : int64_t{row.frames} * SdlAudioHost::SampleRate / row.format.samplesPerSec;
+    // SDL's resampler may drop a few milliseconds at the very end.
+    EXPECT_NEAR(static_cast<double>(last + 1), static_cast<double>(expected), 200.0);
+  }
+}
+
 TEST_F(SdlAudioTest, WithoutADeviceEverythingIsRefusedSoftly) {
   host = StartHost("no-such-driver");
   EXPECT_FALSE(host->HasDevice());
