@@ -1,11 +1,13 @@
 // A FluidSynth synthesizer with a General MIDI soundfont: our stand-in for the MIDI mapper's
 // synthesizer. It renders into our own mixer (FluidSynth opens no audio driver). The soundfont
-// is read on a thread of its own, so that a large one does not hold up the start; until it is
-// in, the synthesizer drops messages and renders silence.
+// is read on a thread of its own, so that a large one does not hold up the start. Until it is
+// in, the synthesizer renders silence and keeps the set-up messages it is sent (PendingMidi),
+// which take effect as soon as it is ready; notes sent meanwhile are not played.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,7 +19,10 @@ class FluidSynthesizer {
   static constexpr const char* DefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
   // Null when the file is not a readable soundfont or no synthesizer can be made.
-  static std::unique_ptr<FluidSynthesizer> Open(const std::string& soundFont, int32_t sampleRate);
+  // `beforeLoading`, when given, runs on the loading thread before the soundfont is read: tests
+  // hold the load back with it, as a slow disk would.
+  static std::unique_ptr<FluidSynthesizer> Open(const std::string& soundFont, int32_t sampleRate,
+                                                std::function<void()> beforeLoading = nullptr);
   ~FluidSynthesizer();
   FluidSynthesizer(const FluidSynthesizer&) = delete;
   FluidSynthesizer& operator=(const FluidSynthesizer&) = delete;
