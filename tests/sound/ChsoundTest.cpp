@@ -181,12 +181,12 @@ TEST_F(ChsoundTest, ChunkScan) {
              {"fmt ", Fmt()},
              {"data", data}}),
        true, 10},
-      // An odd chunk whose last byte and the next three look like an identifier: the walk
-      // without a pad is taken, as the designed scan would.
-      {"odd chunk then a chunk at once, its contents printable",
-       Wave({{"junk", Bytes{'a', 'b', 'c'}}, {"fmt ", Fmt()}, {"data", data}}), true, 10},
+      // Right after an odd chunk, "data" with size 32 (a space) reads as an identifier both
+      // there and a byte later ("ata "): the walk without a pad is kept, as it always was.
+      {"odd chunk, no pad, and an identifier a byte later too",
+       Wave({{"junk", Samples(3)}, {"data", Samples(32)}, {"fmt ", Fmt()}}), true, 32},
       // A pad byte that is itself a printable character cannot be told from a chunk: the scan
-      // reads an identifier there and gets lost, as the designed one does.
+      // reads an identifier there and gets lost, as it did before pads were stepped over.
       {"printable pad byte", Wave({{"LIST", Samples(5), -1, 'x'}, {"fmt ", Fmt()}, {"data", data}}),
        false, 0},
       // Even chunks never have a byte skipped, whatever follows them.
