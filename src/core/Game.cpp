@@ -168,5 +168,5 @@ void Game::Frame() {
       chdraw->Present();
     }
   }
-  ++frameCount;
+  frameCount = frameCount >= FrameCountWrap - 1 ? 0 : frameCount + 1;
 }

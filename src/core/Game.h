@@ -55,6 +55,11 @@ class Game {
   int32_t endCountdown = 0;
   uint8_t desktop16 = 0;
   uint8_t screenChanged = 0;
+  // The count goes back to 0 here instead of overflowing. Every scene reads it only through
+  // periods that divide this number (60, 720, 1080, 1440, 1800, 254 and 55 frames in the title
+  // and options, 255 and 6 in play), so the picture after the wrap is the one an endless count
+  // would give. It is the largest multiple of their least common multiple, 512978400, that fits.
+  static constexpr int32_t FrameCountWrap = 4 * 512978400;
   int32_t frameCount = 0;
   int32_t fadeCount = 0;
   int32_t jitterCount = 0;

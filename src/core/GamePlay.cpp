@@ -52,7 +52,8 @@ void Game::Play() {
     const int32_t k = (player->powerCount - 1) % 9;
     int32_t level = 64;
     if (player->powerStock[k] != 0) {
-      level = 255 - (4 * n) % 510;
+      // 4n mod 510 repeats every 255 frames: reducing n first keeps 4n from overflowing.
+      level = 255 - (4 * (n % 255)) % 510;
       if (level < 0) level = -level;
     }
     chdraw->DrawSprite(262, 10 + 16 * k, PowerUpSlot, 0, Add, level);

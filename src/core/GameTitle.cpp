@@ -43,7 +43,8 @@ void Game::Title() {
   titleAngle = titleAngle + 2 * SinTable[(n / 2) % 360] * SinTable[(n / 3) % 360] + 6;
   const float rx = 60 * SinTable[(n / 2) % 360] * SinTable[(n / 5) % 360] + 60;
   const float ry = 60 * SinTable[(n / 3) % 360] * SinTable[(n / 4) % 360] + 60;
-  int32_t glow = 254 - (2 * n) % 508;
+  // 2n mod 508 repeats every 254 frames: reducing n first keeps 2n from overflowing.
+  int32_t glow = 254 - (2 * (n % 254)) % 508;
   if (glow < 0) glow = -glow;
   for (int32_t k = 0; k < 3; ++k) {
     const int32_t a = static_cast<int32_t>(titleAngle + static_cast<float>(120 * k)) % 360;

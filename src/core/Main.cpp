@@ -112,7 +112,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       continue;
     }
     if (options.frames >= 0 && t >= options.frames) break;
-    if (platform::InputScript* script = session.Script()) script->SetFrame(static_cast<int32_t>(t));
+    if (platform::InputScript* script = session.Script()) script->SetFrame(t);
     const bool wantsPicture = session.WantsPicture(t);
     if (wantsPicture) host->CaptureNextPresent();
     const int32_t readsBefore = chinput->readCount;

@@ -42,7 +42,8 @@ bool Chinput::Create(platform::Window* newWindow) {
 bool Chinput::ReadButtons(ButtonState* state) {
   const bool result = Read(state);
   lastButtons = *state;
-  ++readCount;
+  // Only ever compared for a change: after 2^31 reads it wraps instead of overflowing.
+  readCount = static_cast<int32_t>(static_cast<uint32_t>(readCount) + 1u);
   return result;
 }
 

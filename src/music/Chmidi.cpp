@@ -205,6 +205,7 @@ void Chmidi::Worker() {
 
 void Chmidi::ClearTracks() {
   for (MidiTrack& track : tracks) track = MidiTrack();
+  dividedTrack = -1;
 }
 
 void Chmidi::Tick() {
@@ -224,6 +225,7 @@ void Chmidi::Tick() {
       int32_t next = 0;
       if (!ReadVarLen(track, track.position, &delta, &next)) {
         // Nothing more can be read: the track is at its end, with or without an end event.
+        if (dividedTrack == i) SendDivided();
         track.position = track.length;
         track.ended = true;
         CheckEnd();
@@ -242,23 +244,38 @@ void Chmidi::Tick() {
 }
 
 void Chmidi::HandleEvent(MidiTrack& track) {
-  if (!Holds(track, track.position, 1)) {
+  const int32_t index = static_cast<int32_t>(&track - tracks);
+  const bool any = Holds(track, track.position, 1);
+  const uint8_t first = any ? track.data[static_cast<size_t>(track.position)] : 0;
+  // A message divided into packets ends with its last packet; any other event of its track, or
+  // its end, means there is no more of it, and it goes out as it stands.
+  if (dividedTrack == index && first != 0xF7) SendDivided();
+  if (!any) {
     track.position = track.length;
     return;
   }
-  const uint8_t first = track.data[static_cast<size_t>(track.position)];
-  if (first == 0xF0) {
+  if (first == 0xF0 || first == 0xF7) {
     uint32_t n = 0;
     int32_t next = 0;
     if (!ReadVarLen(track, track.position + 1, &n, &next) || !Holds(track, next, n)) {
+      if (dividedTrack == index) SendDivided();
       track.position = track.length;
       return;
     }
-    sysexBuffer.resize(static_cast<size_t>(n) + 1);
-    sysexBuffer[0] = 0xF0;
-    if (n) std::memcpy(sysexBuffer.data() + 1, track.data.data() + next, n);
-    if (opened) device->LongMessage(sysexBuffer.data(), sysexBuffer.size());
+    const uint8_t* bytes = track.data.data() + next;
     track.position = next + static_cast<int32_t>(n);
+    // An empty F0 event is sent at once, as a message on its own.
+    const bool closed = n == 0 ? first == 0xF0 : bytes[n - 1] == 0xF7;
+    if (first == 0xF7 && dividedTrack != index) {
+      SendEscaped(bytes, n);
+      return;
+    }
+    if (first == 0xF0) {
+      sysexBuffer.assign(1, 0xF0);
+      dividedTrack = index;
+    }
+    sysexBuffer.insert(sysexBuffer.end(), bytes, bytes + n);
+    if (closed) SendDivided();
     return;
   }
   if (first == 0xFF) {
@@ -351,6 +368,47 @@ void Chmidi::Restart() {
   // Going back to the loop point twice in one tick means the loop takes no time at all and
   // would go round forever: the rest waits for the next tick.
   if (++restartsThisTick > 1) tickDone = true;
+}
+
+void Chmidi::SendDivided() {
+  dividedTrack = -1;
+  if (opened) device->LongMessage(sysexBuffer.data(), sysexBuffer.size());
+}
+
+void Chmidi::SendEscaped(const uint8_t* bytes, uint32_t n) {
+  uint32_t i = 0;
+  while (i < n) {
+    const uint8_t status = bytes[i];
+    if (status == 0xF0) {
+      uint32_t end = i + 1;
+      while (end < n && bytes[end] != 0xF7) ++end;
+      end = end < n ? end + 1 : n;
+      if (opened) device->LongMessage(bytes + i, end - i);
+      i = end;
+      continue;
+    }
+    // A data byte without a status of its own, or a stray end of a system-exclusive message.
+    if (status < 0x80 || status == 0xF7) {
+      ++i;
+      continue;
+    }
+    uint32_t count = 0;
+    if (status < 0xF0) {
+      count = status >= 0xC0 && status <= 0xDF ? 1 : 2;
+    } else if (status == 0xF1 || status == 0xF3) {
+      count = 1;
+    } else if (status == 0xF2) {
+      count = 2;
+    }
+    uint8_t data[2] = {0, 0};
+    uint32_t k = 0;
+    while (k < count && i + 1 + k < n && bytes[i + 1 + k] < 0x80) {
+      data[k] = bytes[i + 1 + k];
+      ++k;
+    }
+    if (k == count) Send(status, data[0], data[1]);
+    i += 1 + k;
+  }
 }
 
 void Chmidi::Send(uint8_t status, uint8_t data1, uint8_t data2) {

@@ -69,12 +69,20 @@ class Chmidi {
   void HandleEvent(MidiTrack& track);
   void HandleMeta(MidiTrack& track);
   void Send(uint8_t status, uint8_t data1, uint8_t data2);
+  // The system-exclusive message gathered in sysexBuffer, as one long message.
+  void SendDivided();
+  // The bytes of an F7 escape that continues nothing: a system-exclusive message among them
+  // goes out whole, every other message as a short one.
+  void SendEscaped(const uint8_t* bytes, uint32_t n);
   void Restart();
 
   std::unique_ptr<platform::MidiOutput> device;
   std::thread thread;
   std::mutex lock;  // the player's lock: every tick runs inside it
   std::vector<uint8_t> sysexBuffer;
+  // The track whose system-exclusive message in sysexBuffer waits for its next packet (an F0
+  // event without its closing F7, then F7 events up to the one that closes it); -1 for none.
+  int32_t dividedTrack = -1;
   bool tickDone = false;  // the running tick sends nothing more
   int32_t restartsThisTick = 0;
 };

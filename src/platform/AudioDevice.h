@@ -38,8 +38,14 @@ class SoundVoice {
 // falls silent when it is destroyed.
 class AudioDevice {
  public:
+  // The longest sound a voice holds. Sound effects last a fraction of a second; a longer sound
+  // keeps its first seconds, with a message on stderr, so that a large file cannot make the
+  // samples converted for the device grow without bound (5 s at the device's rate is 1.8 MB).
+  static constexpr uint32_t MaxVoiceSeconds = 5;
+
   virtual ~AudioDevice() = default;
-  // Null when the device cannot play that format.
+  // Null when the device cannot play that format. At most MaxVoiceSeconds of the samples are
+  // kept.
   virtual std::unique_ptr<SoundVoice> CreateVoice(const WaveFormat& format, const uint8_t* samples,
                                                   uint32_t bytes) = 0;
   // A second voice over the same samples, with its own position; null on failure.

@@ -1,6 +1,7 @@
 // Parsing and playing back scripted buttons.
 #include "platform/InputScript.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -36,7 +37,7 @@ bool InputScript::Parse(const std::string& text, std::string* error) {
   std::istringstream in(text);
   std::string line;
   int lineNumber = 0;
-  int32_t lastFrame = -1;
+  int64_t lastFrame = -1;
   while (std::getline(in, line)) {
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -51,8 +52,9 @@ bool InputScript::Parse(const std::string& text, std::string* error) {
     std::string frameText, keysText, extra;
     fields >> frameText >> keysText;
     char* end = nullptr;
-    const long frame = std::strtol(frameText.c_str(), &end, 10);
-    if (frameText.empty() || *end != 0 || frame < 0 || frame > INT32_MAX || keysText.empty() ||
+    errno = 0;
+    const long long frame = std::strtoll(frameText.c_str(), &end, 10);
+    if (frameText.empty() || *end != 0 || errno == ERANGE || frame < 0 || keysText.empty() ||
         (fields >> extra)) {
       *error = "line " + std::to_string(lineNumber) + ": expected \"FRAME KEYS\"";
       return false;
@@ -73,8 +75,8 @@ bool InputScript::Parse(const std::string& text, std::string* error) {
         keys |= static_cast<uint8_t>(1u << (at - KeyLetters));
       }
     }
-    entries_.push_back(Entry{static_cast<int32_t>(frame), keys});
-    lastFrame = static_cast<int32_t>(frame);
+    entries_.push_back(Entry{static_cast<int64_t>(frame), keys});
+    lastFrame = static_cast<int64_t>(frame);
   }
   return true;
 }
@@ -84,7 +86,7 @@ void InputScript::SetFrames(const std::vector<uint8_t>& frames) {
   for (size_t t = 0; t < frames.size(); ++t) {
     const uint8_t keys = frames[t] & 0x7F;
     if (entries_.empty() || entries_.back().keys != keys) {
-      entries_.push_back(Entry{static_cast<int32_t>(t), keys});
+      entries_.push_back(Entry{static_cast<int64_t>(t), keys});
     }
   }
 }

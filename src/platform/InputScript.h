@@ -20,8 +20,10 @@ class InputScript {
   // One state per frame, bits in the order U D L R Z X C (a replay's frames).
   void SetFrames(const std::vector<uint8_t>& frames);
 
-  void SetFrame(int32_t frame) { frame_ = frame; }
-  int32_t Frame() const { return frame_; }
+  // Frames are counted in 64 bits, as the game loop counts them: a script can reach past the
+  // 2^31st frame of a long unpaced run.
+  void SetFrame(int64_t frame) { frame_ = frame; }
+  int64_t Frame() const { return frame_; }
   // The keys held in the current frame, as bits in the order U D L R Z X C.
   uint8_t KeysNow() const;
 
@@ -29,11 +31,11 @@ class InputScript {
 
  private:
   struct Entry {
-    int32_t frame;
+    int64_t frame;
     uint8_t keys;
   };
   std::vector<Entry> entries_;
-  int32_t frame_ = 0;
+  int64_t frame_ = 0;
 };
 
 }  // namespace platform

@@ -15,6 +15,15 @@ uint32_t Read32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// Four printable ASCII characters at `at`, as every chunk identifier is written.
+bool ChunkIdAt(const uint8_t* bytes, size_t size, uint64_t at) {
+  if (at + 4 > size) return false;
+  for (uint64_t i = at; i < at + 4; ++i) {
+    if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Chsound::Create(platform::Window* gameWindow) {
@@ -72,6 +81,12 @@ bool Chsound::Parse(const uint8_t* bytes, size_t size) {
       sampleBytes = chunkSize;
     }
     cursor = contents + chunkSize;
+    // Most writers follow an odd-sized chunk with a pad byte. The scan takes sizes as they
+    // stand, so the pad is stepped over only where the next chunk could not start otherwise:
+    // no identifier right after the chunk, but one a byte later.
+    if ((chunkSize & 1) && !ChunkIdAt(bytes, size, cursor) && ChunkIdAt(bytes, size, cursor + 1)) {
+      ++cursor;
+    }
   }
 
   platform::WaveFormat format;

@@ -165,4 +165,37 @@ TEST_F(PlayScene, ADestructionDuringTheCountdownStartsItAgain) {
   EXPECT_EQ(frames, 299);
 }
 
+// The power-up highlight blinks with 4n mod 510 and the HP pips with n / 3: near the counter's
+// limit they show what an endless count would, and across its wrap they go on without a jump.
+TEST_F(PlayScene, TheHudNearTheCountersLimitAndAcrossItsWrap) {
+  game->player->powerCount = 1;  // slot 0 holds stock: its bar blinks
+  ASSERT_NE(game->player->powerStock[0], 0);
+  auto highlight = [](const std::vector<Draw>& hud) {
+    for (const Draw& d : hud) {
+      if (d.slot == 16 && d.cell == 0) return d.level;
+    }
+    return -1;
+  };
+  // The bar's level and the first HP pip's cell, as one number.
+  auto blink = [&](const std::vector<Draw>& hud) {
+    for (const Draw& d : hud) {
+      if (d.slot == 4) return highlight(hud) * 10 + d.cell;
+    }
+    return -1;
+  };
+  for (int32_t n : {(int32_t{1} << 29) + 1, Game::FrameCountWrap - 1, INT32_MAX - 1}) {
+    game->frameCount = n;
+    const int64_t level = 255 - (4 * static_cast<int64_t>(n)) % 510;
+    EXPECT_EQ(highlight(HudFrame()), level < 0 ? -level : level) << n;
+  }
+  // Across the wrap, against the same frames of an endless count at 512978400.
+  std::vector<int32_t> wrapped, endless;
+  game->frameCount = Game::FrameCountWrap - 3;
+  for (int i = 0; i < 6; ++i) wrapped.push_back(blink(HudFrame()));
+  EXPECT_EQ(game->frameCount, 3);
+  game->frameCount = 512978400 - 3;
+  for (int i = 0; i < 6; ++i) endless.push_back(blink(HudFrame()));
+  EXPECT_EQ(wrapped, endless);
+}
+
 }  // namespace

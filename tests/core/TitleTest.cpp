@@ -192,4 +192,80 @@ TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
   chdraw->observer = nullptr;
 }
 
+// The title's picture repeats every 30175200 frames (the least common multiple of 60, 720, 1080,
+// 1440, 1800, 254 and 55). Left on for days, the count gets to values where 2n no longer fits
+// in 32 bits; the glows must still pulse as the formula says.
+TEST_F(TitleScene, TheCountNearItsLimitDrawsWhatAnEndlessCountWould) {
+  constexpr int32_t Period = 30175200;
+  Recorder rec;
+  chdraw->observer = &rec;
+  auto draws = [&](int32_t n) {
+    rec.draws.clear();
+    Game::titleAngle = 0;
+    game->frameCount = n;
+    game->Title();
+    return rec.draws;
+  };
+  for (int32_t n : {int32_t{1} << 30, (int32_t{1} << 30) + 127, Game::FrameCountWrap - 1,
+                    INT32_MAX - 1, INT32_MAX}) {
+    SCOPED_TRACE(n);
+    const std::vector<Draw> high = draws(n);
+    const std::vector<Draw> glows = rec.Slot(18);
+    ASSERT_EQ(glows.size(), 3u);
+    const int64_t level = 254 - (2 * static_cast<int64_t>(n)) % 508;
+    EXPECT_EQ(glows[0].level, level < 0 ? -level : level);
+    const std::vector<Draw> low = draws(n % Period);
+    ASSERT_EQ(high.size(), low.size());
+    for (size_t i = 0; i < high.size(); ++i) {
+      EXPECT_EQ(high[i].x, low[i].x) << i;
+      EXPECT_EQ(high[i].y, low[i].y) << i;
+      EXPECT_EQ(high[i].cell, low[i].cell) << i;
+      EXPECT_EQ(high[i].level, low[i].level) << i;
+    }
+  }
+  chdraw->observer = nullptr;
+}
+
+// The counter itself wraps before it overflows, at a multiple of every period a scene reads
+// from it: the frames across the wrap are the frames an endless count gives at a multiple of
+// those periods (512978400) that the scenes can still reach without wrapping.
+TEST_F(TitleScene, TheFramesAcrossTheCountersWrapAreTheFramesOfAnEndlessCount) {
+  constexpr int32_t Cycle = 512978400;
+  static_assert(Game::FrameCountWrap % Cycle == 0, "the wrap is a whole number of cycles");
+  for (int32_t scene : {SceneTitle, SceneOption}) {
+    SCOPED_TRACE(scene);
+    auto run = [&](int32_t from) {
+      Recorder rec;
+      chdraw->observer = &rec;
+      game->scene = scene;
+      game->fadeCount = 0;
+      game->jitterCount = 0;
+      chdraw->randomIndex = 0;
+      Game::titleAngle = 0;
+      Game::optionAngle = 0;
+      game->frameCount = from;
+      std::vector<int32_t> counts;
+      for (int32_t i = 0; i < 4; ++i) {
+        game->Frame();
+        counts.push_back(game->frameCount);
+      }
+      chdraw->observer = nullptr;
+      return std::make_pair(rec.draws, counts);
+    };
+    const auto wrapped = run(Game::FrameCountWrap - 2);
+    const auto endless = run(Cycle - 2);
+    EXPECT_EQ(wrapped.second, (std::vector<int32_t>{Game::FrameCountWrap - 1, 0, 1, 2}));
+    EXPECT_EQ(endless.second, (std::vector<int32_t>{Cycle - 1, Cycle, Cycle + 1, Cycle + 2}));
+    ASSERT_EQ(wrapped.first.size(), endless.first.size());
+    ASSERT_FALSE(wrapped.first.empty());
+    for (size_t i = 0; i < wrapped.first.size(); ++i) {
+      const Draw& a = wrapped.first[i];
+      const Draw& b = endless.first[i];
+      EXPECT_TRUE(a.x == b.x && a.y == b.y && a.slot == b.slot && a.cell == b.cell &&
+                  a.level == b.level)
+          << "draw " << i;
+    }
+  }
+}
+
 }  // namespace

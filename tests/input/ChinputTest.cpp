@@ -1,6 +1,8 @@
 // The input layer: key mapping, joystick thresholds, the order of reads and lost devices.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "input/Chinput.h"
 #include "support/FakeWindow.h"
 
@@ -123,6 +125,17 @@ TEST_F(Input, WithoutASuccessfulCreateEveryReadIsFalseAndReleased) {
   b = Read(&result);
   EXPECT_FALSE(result);
   EXPECT_FALSE(input.Create(nullptr));
+}
+
+// A replay tells a frame that read buttons by a change of the count; after 2^31 reads (weeks
+// of play) it wraps instead of overflowing.
+TEST_F(Input, TheReadCountWrapsAtItsLimit) {
+  ASSERT_TRUE(input.Create(&window));
+  input.readCount = INT32_MAX;
+  Read();
+  EXPECT_EQ(input.readCount, INT32_MIN);
+  Read();
+  EXPECT_EQ(input.readCount, INT32_MIN + 1);
 }
 
 }  // namespace

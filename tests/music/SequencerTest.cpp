@@ -127,6 +127,74 @@ TEST_F(SequencerTest, SystemExclusiveIsSentWholeWithItsLeadingF0) {
   EXPECT_TRUE(player.tracks[0].ended);
 }
 
+// F7 events as files in the world write them: a length, then raw bytes. They either carry on a
+// system-exclusive message begun by an F0 event without its closing F7, which then goes out
+// whole when its last packet comes, or stand alone, their bytes sent as the messages they hold.
+// Either way the song goes on after them. 3 ticks a call: a delta of 6 is one call later.
+TEST_F(SequencerTest, EscapeEventsAndSystemExclusiveInPackets) {
+  const std::string gsReset = "sysex F0 41 10 42 12 40 00 7F 00 41 F7";
+  struct Row {
+    const char* name;
+    Track track;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {"a message in two packets goes out whole with its last",
+       Track()
+           .Event(0, {0xF0, 0x05, 0x41, 0x10, 0x42, 0x12, 0x40})
+           .Event(6, {0xF7, 0x05, 0x00, 0x7F, 0x00, 0x41, 0xF7})
+           .Event(0, {0x90, 0x3C, 0x64}),
+       {"2:" + gsReset, "2:90 3C 64"}},
+      {"three packets",
+       Track()
+           .Event(0, {0xF0, 0x02, 0x41, 0x10})
+           .Event(0, {0xF7, 0x03, 0x42, 0x12, 0x40})
+           .Event(6, {0xF7, 0x05, 0x00, 0x7F, 0x00, 0x41, 0xF7})
+           .Event(6, {0x90, 0x3C, 0x64}),
+       {"2:" + gsReset, "4:90 3C 64"}},
+      {"a whole message in an escape",
+       Track()
+           .Event(0, {0xF7, 0x0B, 0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7})
+           .Event(0, {0x90, 0x3C, 0x64}),
+       {"1:" + gsReset, "1:90 3C 64"}},
+      {"channel messages in an escape, then the song goes on",
+       Track()
+           .Event(0, {0xF7, 0x05, 0x90, 0x3C, 0x64, 0xC1, 0x05})
+           .Event(6, {0x90, 0x3E, 0x64})
+           .Event(6, {0x80, 0x3E, 0x00}),
+       {"1:90 3C 64", "1:C1 05 00", "2:90 3E 64", "4:80 3E 00"}},
+      {"a real-time byte and a song position",
+       Track().Event(0, {0xF7, 0x04, 0xF8, 0xF2, 0x10, 0x02}).Event(6, {0x90, 0x3C, 0x64}),
+       {"1:F8 00 00", "1:F2 10 02", "2:90 3C 64"}},
+      {"stray data bytes and a message cut short in an escape are not sent",
+       Track().Event(0, {0xF7, 0x04, 0x3C, 0x64, 0xF7, 0x90}).Event(6, {0x90, 0x3E, 0x64}),
+       {"2:90 3E 64"}},
+      {"an empty escape",
+       Track().Event(0, {0xF7, 0x00}).Event(6, {0x90, 0x3C, 0x64}),
+       {"2:90 3C 64"}},
+      {"a first packet with no more of it goes out as it stands before the next event",
+       Track().Event(0, {0xF0, 0x02, 0x7E, 0x7F}).Event(6, {0x90, 0x3C, 0x64}),
+       {"2:sysex F0 7E 7F", "2:90 3C 64"}},
+      {"... or when its track ends",
+       Track().Event(0, {0xF0, 0x02, 0x7E, 0x7F}).Event(6, {0xF7, 0x09, 0x01}),
+       {"2:sysex F0 7E 7F"}},
+      {"a whole F0 event still goes out at once",
+       Track().Event(0, {0xF0, 0x03, 0x7E, 0x7F, 0xF7}).Event(6, {0x90, 0x3C, 0x64}),
+       {"1:sysex F0 7E 7F F7", "2:90 3C 64"}},
+      {"an escape claiming more than the track holds ends it",
+       Track().Event(0, {0x90, 0x3C, 0x64}).Event(0, {0xF7, 0x09, 0x01, 0x02}),
+       {"1:90 3C 64"}},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start(Smf(0, 120, {row.track}), false, 150);
+    std::vector<std::string> out = Run(5);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().substr(out.back().find(':') + 1), "reset");
+    out.pop_back();
+    EXPECT_EQ(out, row.expected);
+  }
+}
+
 TEST_F(SequencerTest, EventsCutShortEndTheTrack) {
   struct Row {
     const char* name;

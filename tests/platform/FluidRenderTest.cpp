@@ -4,7 +4,6 @@
 // VELDRANE_SOUNDFONT=FILE to render with another soundfont than Debian's default.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +62,8 @@ TEST(FluidRenderTest, Bgm1IsMusicFromStartToEnd) {
 
   Chmidi player;
   ASSERT_TRUE(player.Open(false));
+  // The mixing here runs far ahead of real time: the song starts once the soundfont is in.
+  ASSERT_TRUE(host->WaitForSoundFont());
   ASSERT_TRUE(player.Play("BGM1", false));
   const char* keep = std::getenv("VELDRANE_RENDER_WAV");
   std::vector<int16_t> wave;
@@ -71,11 +72,6 @@ TEST(FluidRenderTest, Bgm1IsMusicFromStartToEnd) {
   std::vector<double> peak;
   int64_t frames = 0;
   int64_t bent = 0;  // samples the output limiter had to bend
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (player.tracks[0].position == 0 && std::chrono::steady_clock::now() < deadline) {
-    host->Mix(block.data(), 441);  // the song waits for the soundfont
-  }
-  ASSERT_GT(player.tracks[0].position, 0);
   while (player.playing && frames < 400 * Rate) {
     host->Mix(block.data(), 441);
     for (size_t i = 0; i < block.size(); ++i) {

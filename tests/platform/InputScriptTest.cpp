@@ -30,7 +30,7 @@ TEST(InputScript, HoldsEachLinesKeysFromItsFrameUntilTheNextLine) {
 
 TEST(InputScript, RejectsMalformedLinesNamingTheLine) {
   const char* bad[] = {"x Z\n",       "5\n",        "-1 Z\n",     "5 Q\n",
-                       "5 Z extra\n", "5 Z\n5 X\n", "9 Z\n3 X\n", "99999999999 Z\n"};
+                       "5 Z extra\n", "5 Z\n5 X\n", "9 Z\n3 X\n", "9223372036854775808 Z\n"};
   for (const char* text : bad) {
     platform::InputScript script;
     std::string error;
@@ -48,6 +48,23 @@ TEST(InputScript, RejectsLinesWithANulByte) {
     std::string error;
     EXPECT_FALSE(script.Parse(text, &error)) << text.size();
     EXPECT_NE(error.find("NUL"), std::string::npos) << text.size() << ": " << error;
+  }
+}
+
+// The game counts frames in 64 bits; a script's frames are not cut to 32 on the way.
+TEST(InputScript, FramesBeyondThirtyTwoBits) {
+  platform::InputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("0 U\n2147483648 D\n4294967297 Z\n9223372036854775807 -\n", &error))
+      << error;
+  struct Row {
+    int64_t frame;
+    uint8_t keys;  // U D L R Z X C from bit 0
+  } rows[] = {{2147483647, 0x01}, {2147483648, 0x02},          {4294967296, 0x02},
+              {4294967297, 0x10}, {9223372036854775806, 0x10}, {9223372036854775807, 0x00}};
+  for (const Row& r : rows) {
+    script.SetFrame(r.frame);
+    EXPECT_EQ(script.KeysNow(), r.keys) << "frame " << r.frame;
   }
 }
 

@@ -11,10 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "music/Chmidi.h"
+#include "music/FakeMidi.h"
 #include "platform/AudioDevice.h"
 #include "platform/MidiOutput.h"
+#include "platform/Resources.h"
 #include "platform/sdl/FluidSynth.h"
 #include "platform/sdl/SdlAudio.h"
+#include "support/LoadGate.h"
+#include "support/RegisteredResources.h"
 
 namespace {
 
@@ -26,13 +31,14 @@ bool HaveSoundFont() {
   return f != nullptr;
 }
 
-std::unique_ptr<SdlAudioHost> StartHost(const char* driver, const std::string& soundFont = "") {
+std::unique_ptr<SdlAudioHost> StartHost(const char* driver, const std::string& soundFont = "",
+                                        std::function<void()> beforeSoundFontLoads = nullptr) {
   setenv("SDL_AUDIODRIVER", driver, 1);
   platform::SdlAudioOptions options;
   options.headless = true;
   options.manualMix = true;
   options.soundFont = soundFont;
-  return SdlAudioHost::Start(options);
+  return SdlAudioHost::Start(options, std::move(beforeSoundFontLoads));
 }
 
 // 16-bit mono at 22050 Hz: `n` samples of one value.
@@ -165,6 +171,61 @@ TEST_F(SdlAudioTest, FormatsTheDeviceCannotPlayAreRefused) {
   EXPECT_EQ(Mix(*host, 64)[10], 0.0f);
 }
 
+// A sound's samples grow at the device's rate (stereo floats, 352.8 kB a second): a long one,
+// above all at a low rate, is cut to its first MaxVoiceSeconds, with a message.
+TEST_F(SdlAudioTest, LongSoundsAreCutToTheirFirstSeconds) {
+  host = StartHost("dummy");
+  auto device = platform::OpenAudioDevice();
+  ASSERT_NE(device, nullptr);
+  constexpr uint32_t Max = platform::AudioDevice::MaxVoiceSeconds;
+  static_assert(Max >= 2 && Max <= 10, "a few seconds");
+  struct Row {
+    const char* name;
+    platform::WaveFormat format;
+    uint32_t frames;  // of the sound's own rate
+    bool cut;
+  } rows[] = {
+      {"8-bit mono at 1 kHz, 4 MB", {1, 1, 1000, 1000, 1, 8}, 4u << 20, true},
+      {"16-bit mono at 22050 Hz, exactly the limit", Mono16(), Max * 22050, false},
+      {"16-bit mono at 22050 Hz, one frame more", Mono16(), Max * 22050 + 1, true},
+      {"16-bit stereo at 44100 Hz, a second under",
+       {1, 2, 44100, 176400, 4, 16},
+       (Max - 1) * 44100,
+       false},
+      {"8-bit stereo at 96 kHz, a second over",
+       {1, 2, 96000, 192000, 2, 8},
+       (Max + 1) * 96000,
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Every sample a little above the middle, so that the whole sound is heard.
+    std::vector<uint8_t> bytes(static_cast<size_t>(row.frames) * row.format.blockAlign);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = row.format.bitsPerSample == 8 ? 200 : (i % 2 ? 0x20 : 0x00);
+    }
+    testing::internal::CaptureStderr();
+    auto voice = device->CreateVoice(row.format, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(said.find("cut to its first") != std::string::npos, row.cut) << said;
+    ASSERT_TRUE(voice->Play());
+    // Mixed in whole seconds until it falls silent: the last frame heard gives its length.
+    int64_t last = -1;
+    for (int64_t second = 0; second <= Max + 1; ++second) {
+      const std::vector<float> out = Mix(*host, SdlAudioHost::SampleRate);
+      for (int64_t i = 0; i < SdlAudioHost::SampleRate; ++i) {
+        if (out[2 * static_cast<size_t>(i)] > 0.1f) last = second * SdlAudioHost::SampleRate + i;
+      }
+    }
+    const int64_t expected =
+        row.cut ? int64_t{Max} * SdlAudioHost::SampleRate
+                : int64_t{row.frames} * SdlAudioHost::SampleRate / row.format.samplesPerSec;
+    // SDL's resampler may drop a few milliseconds at the very end.
+    EXPECT_NEAR(static_cast<double>(last + 1), static_cast<double>(expected), 200.0);
+  }
+}
+
 TEST_F(SdlAudioTest, WithoutADeviceEverythingIsRefusedSoftly) {
   host = StartHost("no-such-driver");
   EXPECT_FALSE(host->HasDevice());
@@ -188,19 +249,19 @@ void CountTick(void*) {
   ++ticks;
 }
 
+// The timer keeps to the samples from its start, also while the soundfont is still loading.
 TEST_F(SdlAudioTest, TheTimerFiresOncePerTenMillisecondsOfSamples) {
   if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI soundfont installed";
-  host = StartHost("dummy");
-  auto output = platform::OpenMidiOutput();
+  std::unique_ptr<platform::MidiOutput> output;
+  testing_support::LoadGate gate;  // after the output: it opens before the output waits on it
+  host = StartHost("dummy", "", gate.Hook());
+  output = platform::OpenMidiOutput();
   ASSERT_NE(output, nullptr);
+  gate.WaitForLoads(1);
   ticks = 0;
   ASSERT_TRUE(output->StartTimer(10, &CountTick, nullptr));
-  // The song waits for the soundfont: mix until the first tick comes through.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ticks == 0 && std::chrono::steady_clock::now() < deadline) Mix(*host, 441);
-  ASSERT_GT(ticks.load(), 0);
-  // Now on a tick boundary: one second of samples in uneven blocks holds exactly 100 ticks.
-  ticks = 0;
+  // The first tick comes with the first sample: one second of samples in uneven blocks holds
+  // exactly 100 ticks.
   int32_t left = 44100;
   for (int32_t block : {512, 1, 440, 2048, 333}) {
     while (left >= block) {
@@ -213,13 +274,19 @@ TEST_F(SdlAudioTest, TheTimerFiresOncePerTenMillisecondsOfSamples) {
   output->StopTimer();
   Mix(*host, 4410);
   EXPECT_EQ(ticks.load(), 100);
+  gate.Open();
+  EXPECT_TRUE(host->WaitForSoundFont());
+  EXPECT_EQ(ticks.load(), 100);
 }
 
 TEST_F(SdlAudioTest, WithoutADeviceATimerThreadTicks) {
   if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI soundfont installed";
-  host = StartHost("no-such-driver");
-  auto output = platform::OpenMidiOutput();
+  std::unique_ptr<platform::MidiOutput> output;
+  testing_support::LoadGate gate;  // it ticks while the soundfont loads
+  host = StartHost("no-such-driver", "", gate.Hook());
+  output = platform::OpenMidiOutput();
   ASSERT_NE(output, nullptr);
+  gate.WaitForLoads(1);
   ticks = 0;
   ASSERT_TRUE(output->StartTimer(10, &CountTick, nullptr));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -231,6 +298,102 @@ TEST_F(SdlAudioTest, WithoutADeviceATimerThreadTicks) {
   const int32_t after = ticks.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ticks.load(), after);
+}
+
+// A song started while the soundfont is still loading keeps time with its start, and its
+// set-up reaches the synthesizer once that is ready, so the first note heard is on the right
+// instrument, at the right level and place. The song is mixed with the soundfont held back for
+// 0.64 s of samples, with the soundfont in from the start, and, to show that the set-up is
+// heard, in from the start but without the set-up. (The held synthesizer's chorus and reverb
+// run 0.64 s behind, so its output is near the other's, not the same bits.)
+TEST_F(SdlAudioTest, TheSongKeepsTimeWhileTheSoundFontLoads) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  auto song = [](bool setUp) {
+    midi_test::Track t;
+    if (setUp) {
+      t.Event(0, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7});
+      t.Event(0, {0xC0, 0x49}).Event(0, {0xB0, 0x07, 0x50}).Event(0, {0xB0, 0x0A, 0x10});
+    }
+    // A note over before the load ends, its release cut short by "all sound off".
+    t.Event(0, {0x90, 0x3C, 0x64}).Event(24, {0x80, 0x3C, 0x00}).Event(24, {0xB0, 0x78, 0x00});
+    t.Event(192, {0x90, 0x43, 0x64}).Event(120, {0x80, 0x43, 0x00}).End(0);  // at 1 s
+    return midi_test::Smf(0, 120, {t});
+  };
+  constexpr int32_t Held = 64 * 441;  // 64 ticks
+  constexpr int32_t Total = 150 * 441;
+
+  auto play = [&](bool late, bool setUp) {
+    platform::RegisterResource("SONG", "MIDI", song(setUp));
+    std::vector<float> heard;
+    testing_support::LoadGate gate;
+    if (!late) gate.Open();
+    host = StartHost("dummy", "", gate.Hook());
+    {
+      Chmidi player;
+      EXPECT_TRUE(player.Open(false));
+      if (late) {
+        gate.WaitForLoads(1);
+      } else {
+        EXPECT_TRUE(host->WaitForSoundFont());
+      }
+      EXPECT_TRUE(player.Play("SONG", false));
+      for (int32_t done = 0; done < Total; done += 441) {
+        if (late && done == Held) {
+          EXPECT_GT(player.tracks[0].pendingTicks, 100u) << "the song went on while it loaded";
+          gate.Open();
+          EXPECT_TRUE(host->WaitForSoundFont());
+        }
+        const std::vector<float> block = Mix(*host, 441);
+        heard.insert(heard.end(), block.begin(), block.end());
+      }
+      player.Close();
+    }
+    host.reset();
+    platform::ClearRegisteredResources();
+    return heard;
+  };
+  const std::vector<float> late = play(true, true);
+  const std::vector<float> ready = play(false, true);
+  const std::vector<float> bare = play(false, false);
+
+  auto firstSound = [](const std::vector<float>& a, size_t from) {
+    for (size_t i = 2 * from; i < a.size(); ++i) {
+      if (std::fabs(a[i]) > 1e-3f) return static_cast<int64_t>(i / 2);
+    }
+    return int64_t{-1};
+  };
+  // Each note is heard within a tick of falling due: the first at once, the second in the
+  // 100th tick, at frame 99 x 441.
+  EXPECT_LT(firstSound(ready, 0), 2 * 441) << "the first note sounds when the soundfont is in";
+  const int64_t second = firstSound(ready, 20000);
+  EXPECT_GE(second, 99 * 441);
+  EXPECT_LT(second, 101 * 441);
+  EXPECT_EQ(firstSound(late, 0), second) << "nothing before it, and it comes on time";
+
+  // Loudness of each side from the second note on: level and pan as the song set them.
+  auto rms = [&](const std::vector<float>& a, size_t side) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 2 * static_cast<size_t>(second) + side; i < a.size(); i += 2, ++n) {
+      sum += static_cast<double>(a[i]) * a[i];
+    }
+    return std::sqrt(sum / static_cast<double>(n));
+  };
+  auto difference = [&](const std::vector<float>& a, const std::vector<float>& b) {
+    double sum = 0;
+    for (size_t i = 2 * static_cast<size_t>(second); i < a.size(); ++i) {
+      sum += (static_cast<double>(a[i]) - b[i]) * (static_cast<double>(a[i]) - b[i]);
+    }
+    return std::sqrt(sum / static_cast<double>(a.size() - 2 * static_cast<size_t>(second)));
+  };
+  for (size_t side : {0, 1}) {
+    SCOPED_TRACE(side ? "right" : "left");
+    EXPECT_NEAR(rms(late, side), rms(ready, side), 0.1 * rms(ready, side));
+  }
+  EXPECT_GT(rms(ready, 0), 3 * rms(ready, 1)) << "panned left";
+  EXPECT_LT(rms(bare, 0), 2 * rms(bare, 1)) << "without the set-up: in the middle";
+  // The same instrument: the held mix is far nearer the ready one than the mix without set-up.
+  EXPECT_LT(difference(late, ready), 0.2 * difference(bare, ready));
 }
 
 }  // namespace

@@ -91,15 +91,17 @@ struct Chunk {
   std::string id;
   Bytes contents;
   int64_t claimedSize = -1;  // the size written in the header when it differs
+  int32_t pad = -1;          // a byte written after the contents (a writer's pad byte)
 };
 
-// RIFF <size> WAVE, then each chunk as id, size, contents (no pad bytes).
+// RIFF <size> WAVE, then each chunk as id, size, contents and its pad byte if it has one.
 Bytes Wave(const std::vector<Chunk>& chunks, int64_t riffSize = -1) {
   Bytes body;
   for (const Chunk& c : chunks) {
     body.insert(body.end(), c.id.begin(), c.id.end());
     Put32(&body, static_cast<uint32_t>(c.claimedSize >= 0 ? c.claimedSize : c.contents.size()));
     body.insert(body.end(), c.contents.begin(), c.contents.end());
+    if (c.pad >= 0) body.push_back(static_cast<uint8_t>(c.pad));
   }
   Bytes out = {'R', 'I', 'F', 'F'};
   Put32(&out, static_cast<uint32_t>(riffSize >= 0 ? riffSize : body.size() + 4));
@@ -168,6 +170,29 @@ TEST_F(ChsoundTest, ChunkScan) {
       // Odd sizes stand as they are: the next chunk follows without a pad byte.
       {"odd chunk, no pad", Wave({{"junk", Samples(3)}, {"fmt ", Fmt()}, {"data", data}}), true,
        10},
+      // ...unless no chunk starts there but one starts a byte later: then that byte is the pad
+      // most writers put after an odd chunk.
+      {"odd chunk and its pad",
+       Wave({{"LIST", Samples(5), -1, 0}, {"fmt ", Fmt()}, {"data", data}}), true, 10},
+      {"odd data and its pad before fmt", Wave({{"data", Samples(7), -1, 0}, {"fmt ", Fmt()}}),
+       true, 7},
+      {"two odd chunks with pads",
+       Wave({{"fact", Samples(1), -1, 0},
+             {"LIST", Samples(9), -1, 0},
+             {"fmt ", Fmt()},
+             {"data", data}}),
+       true, 10},
+      // Right after an odd chunk, "data" with size 32 (a space) reads as an identifier both
+      // there and a byte later ("ata "): the walk without a pad is kept, as it always was.
+      {"odd chunk, no pad, and an identifier a byte later too",
+       Wave({{"junk", Samples(3)}, {"data", Samples(32)}, {"fmt ", Fmt()}}), true, 32},
+      // A pad byte that is itself a printable character cannot be told from a chunk: the scan
+      // reads an identifier there and gets lost, as it did before pads were stepped over.
+      {"printable pad byte", Wave({{"LIST", Samples(5), -1, 'x'}, {"fmt ", Fmt()}, {"data", data}}),
+       false, 0},
+      // Even chunks never have a byte skipped, whatever follows them.
+      {"even chunk followed by a stray byte",
+       Wave({{"LIST", Samples(4), -1, 0}, {"fmt ", Fmt()}, {"data", data}}), false, 0},
       // After data the scan stops: a broken chunk behind it is never read.
       {"broken chunk after data", Wave({{"fmt ", Fmt()}, {"data", data}, {"LIST", {}, 99999}}),
        true, 10},

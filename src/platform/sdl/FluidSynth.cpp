@@ -1,5 +1,5 @@
 // The FluidSynth synthesizer: channel and system-exclusive messages, rendering, and the
-// soundfont loaded in the background.
+// soundfont loaded in the background, with the set-up it is sent meanwhile kept until it is in.
 #include "platform/sdl/FluidSynth.h"
 
 #include <fcntl.h>
@@ -9,11 +9,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#include "platform/PendingMidi.h"
 
 namespace platform {
 
@@ -64,21 +68,66 @@ struct FluidSynthesizer::Impl {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   std::thread loader;
+  std::mutex mutex;
+  std::condition_variable done;
   std::atomic<int> state{0};  // 0 loading, 1 in, -1 failed
+
+  // Until caughtUp, every message goes through pendingMutex: kept while the soundfont loads,
+  // and after it the kept ones go first, so that nothing overtakes them.
+  std::mutex pendingMutex;
+  PendingMidi pending;
+  std::atomic<bool> caughtUp{false};
 
   ~Impl() {
     if (loader.joinable()) loader.join();
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
   }
-  void Finish(int result) { state.store(result); }
+  void Finish(int result) {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      state.store(result);
+    }
+    done.notify_all();
+  }
+  void Load(const std::string& path, const std::function<void()>& beforeLoading) {
+    if (beforeLoading) beforeLoading();
+    Finish(fluid_synth_sfload(synth, path.c_str(), 1) >= 0 ? 1 : -1);
+  }
+
+  // True when messages can go straight to FluidSynth; the first call after the soundfont is in
+  // sends the kept ones. With pendingMutex held.
+  bool CatchUpLocked() {
+    if (caughtUp.load()) return true;
+    if (state.load() != 1) return false;
+    pending.Drain([this](uint32_t m) { Apply(m); },
+                  [this](const uint8_t* data, size_t size) { ApplyLong(data, size); });
+    caughtUp.store(true);
+    return true;
+  }
+  // Sends `send` at once when FluidSynth can take it, else keeps it with `keep`.
+  template <typename Send, typename Keep>
+  void Deliver(Send send, Keep keep) {
+    if (!caughtUp.load()) {
+      std::lock_guard<std::mutex> guard(pendingMutex);
+      if (!CatchUpLocked()) {
+        if (state.load() == 0) keep();
+        return;
+      }
+    }
+    send();
+  }
+
+  void Apply(uint32_t message);
+  void ApplyLong(const uint8_t* data, size_t size);
 };
 
 FluidSynthesizer::FluidSynthesizer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FluidSynthesizer::~FluidSynthesizer() = default;
 
 std::unique_ptr<FluidSynthesizer> FluidSynthesizer::Open(const std::string& soundFont,
-                                                         int32_t sampleRate, std::string* why) {
+                                                         int32_t sampleRate, std::string* why,
+                                                         std::function<void()> beforeLoading) {
   std::string reason;
   if (!why) why = &reason;
   if (soundFont.empty()) {
@@ -101,11 +150,9 @@ std::unique_ptr<FluidSynthesizer> FluidSynthesizer::Open(const std::string& soun
   Impl* raw = impl.get();
   const std::string path = soundFont;
   try {
-    impl->loader = std::thread([raw, path] {
-      raw->Finish(fluid_synth_sfload(raw->synth, path.c_str(), 1) >= 0 ? 1 : -1);
-    });
+    impl->loader = std::thread([raw, path, beforeLoading] { raw->Load(path, beforeLoading); });
   } catch (const std::system_error&) {
-    raw->Finish(fluid_synth_sfload(raw->synth, path.c_str(), 1) >= 0 ? 1 : -1);
+    raw->Load(path, beforeLoading);
   }
   return std::unique_ptr<FluidSynthesizer>(new FluidSynthesizer(std::move(impl)));
 }
@@ -114,9 +161,18 @@ bool FluidSynthesizer::Loaded() const {
   return impl_->state.load() == 1;
 }
 
+bool FluidSynthesizer::WaitLoaded() {
+  std::unique_lock<std::mutex> held(impl_->mutex);
+  impl_->done.wait(held, [this] { return impl_->state.load() != 0; });
+  return impl_->state.load() == 1;
+}
+
 void FluidSynthesizer::ShortMessage(uint32_t message) {
-  if (!Loaded()) return;
-  fluid_synth_t* s = impl_->synth;
+  impl_->Deliver([&] { impl_->Apply(message); }, [&] { impl_->pending.Short(message); });
+}
+
+void FluidSynthesizer::Impl::Apply(uint32_t message) {
+  fluid_synth_t* s = synth;
   const int status = static_cast<int>(message & 0xFF);
   const int channel = status & 0x0F;
   const int data1 = static_cast<int>((message >> 8) & 0x7F);
@@ -153,22 +209,36 @@ void FluidSynthesizer::ShortMessage(uint32_t message) {
 }
 
 void FluidSynthesizer::LongMessage(const uint8_t* data, size_t size) {
-  if (!Loaded() || !data || size < 2 || data[0] != 0xF0) return;
+  if (!data || size < 2 || data[0] != 0xF0) return;
+  impl_->Deliver([&] { impl_->ApplyLong(data, size); }, [&] { impl_->pending.Long(data, size); });
+}
+
+void FluidSynthesizer::Impl::ApplyLong(const uint8_t* data, size_t size) {
   // FluidSynth takes the bytes between 0xF0 and 0xF7.
   const size_t inner = data[size - 1] == 0xF7 ? size - 2 : size - 1;
-  fluid_synth_sysex(impl_->synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner),
+  fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner),
                     nullptr, nullptr, nullptr, 0);
 }
 
 void FluidSynthesizer::AllNotesOff() {
-  if (!Loaded()) return;
-  for (int channel = 0; channel < 16; ++channel) fluid_synth_cc(impl_->synth, channel, 64, 0);
-  fluid_synth_all_notes_off(impl_->synth, -1);
+  impl_->Deliver(
+      [&] {
+        for (int channel = 0; channel < 16; ++channel) fluid_synth_cc(impl_->synth, channel, 64, 0);
+        fluid_synth_all_notes_off(impl_->synth, -1);
+      },
+      [&] {
+        // No note sounds yet; only the pedals' release has to be remembered.
+        for (uint32_t channel = 0; channel < 16; ++channel) {
+          impl_->pending.Short(0xB0u | channel | 64u << 8);
+        }
+      });
 }
 
 void FluidSynthesizer::Render(float* stereo, int32_t frames) {
   if (frames <= 0) return;
-  if (!Loaded()) {
+  bool ready = false;
+  impl_->Deliver([&] { ready = true; }, [] {});
+  if (!ready) {
     std::memset(stereo, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
     return;
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/AudioDevice.h"
@@ -91,8 +92,20 @@ class SdlAudioDevice : public AudioDevice {
       return nullptr;
     }
     auto converted = std::make_shared<SampleBuffer>();
-    const uint32_t whole = bytes - bytes % format.blockAlign;
+    uint32_t whole = bytes - bytes % format.blockAlign;
+    const uint64_t longest =
+        static_cast<uint64_t>(MaxVoiceSeconds) * format.samplesPerSec * format.blockAlign;
+    if (whole > longest) {
+      std::fprintf(stderr, "veldrane: a sound of %.1f s is cut to its first %u s\n",
+                   static_cast<double>(whole / format.blockAlign) / format.samplesPerSec,
+                   MaxVoiceSeconds);
+      whole = static_cast<uint32_t>(longest);
+    }
     if (whole > 0) {
+      // What the conversion gives, with room for the resampler's few frames more.
+      const uint64_t frames =
+          static_cast<uint64_t>(whole / format.blockAlign) * Rate / format.samplesPerSec + 64;
+      converted->reserve(2 * static_cast<size_t>(frames));
       SDL_AudioStream* stream =
           SDL_NewAudioStream(source, static_cast<Uint8>(format.channels),
                              static_cast<int>(format.samplesPerSec), AUDIO_F32SYS, 2, Rate);
@@ -130,7 +143,7 @@ class SdlAudioDevice : public AudioDevice {
 // the timer once per period of output samples; without one a timer thread ticks it.
 class SdlMidiOutput : public MidiOutput {
  public:
-  SdlMidiOutput(Mixer* mixer, std::unique_ptr<FluidSynthesizer> synth)
+  SdlMidiOutput(Mixer* mixer, std::shared_ptr<FluidSynthesizer> synth)
       : mixer_(mixer), synth_(std::move(synth)), timer_(mixer == nullptr) {
     if (mixer_) {
       std::lock_guard<std::mutex> guard(mixer_->mutex);
@@ -169,9 +182,8 @@ class SdlMidiOutput : public MidiOutput {
  private:
   static void OnTimer(void* self) {
     SdlMidiOutput* output = static_cast<SdlMidiOutput*>(self);
-    // Until the soundfont is in, the song waits: a tick now would send messages the
-    // synthesizer has to drop.
-    if (!output->synth_->Loaded()) return;
+    // The song keeps time even while the soundfont loads: the synthesizer keeps what sets it
+    // up until then, so the first notes heard are on time and on the right instruments.
     TimerCallback callback;
     void* user;
     {
@@ -183,7 +195,7 @@ class SdlMidiOutput : public MidiOutput {
   }
 
   Mixer* mixer_;
-  std::unique_ptr<FluidSynthesizer> synth_;
+  std::shared_ptr<FluidSynthesizer> synth_;
   MidiTimer timer_;
   std::mutex callbackMutex_;
   TimerCallback callback_ = nullptr;
@@ -238,7 +250,8 @@ void AudioCallback(void* user, Uint8* stream, int len) {
 
 class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBackend {
  public:
-  explicit SdlAudioHostImpl(const SdlAudioOptions& options) : options_(options) {
+  SdlAudioHostImpl(const SdlAudioOptions& options, std::function<void()> beforeSoundFontLoads)
+      : options_(options), beforeSoundFontLoads_(std::move(beforeSoundFontLoads)) {
     audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (audioReady_) {
       SDL_AudioSpec want;
@@ -276,7 +289,12 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
     const std::string path =
         options_.soundFont.empty() ? FluidSynthesizer::DefaultSoundFont : options_.soundFont;
     std::string why;
-    std::unique_ptr<FluidSynthesizer> synth = FluidSynthesizer::Open(path, Rate, &why);
+    std::shared_ptr<FluidSynthesizer> synth =
+        FluidSynthesizer::Open(path, Rate, &why, beforeSoundFontLoads_);
+    {
+      std::lock_guard<std::mutex> guard(lastSynthMutex_);
+      lastSynth_ = synth;
+    }
     if (!synth) {
       // Said before the MIDI mapper's own message, which names no file.
       std::fprintf(stderr, "veldrane: cannot open the soundfont %s: %s\n", path.c_str(),
@@ -286,6 +304,15 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
     return std::make_unique<SdlMidiOutput>(device_ ? &mixer_ : nullptr, std::move(synth));
   }
 
+  bool WaitForSoundFont() override {
+    std::shared_ptr<FluidSynthesizer> synth;
+    {
+      std::lock_guard<std::mutex> guard(lastSynthMutex_);
+      synth = lastSynth_.lock();
+    }
+    return synth && synth->WaitLoaded();
+  }
+
   void ShowError(const char* text) override {
     std::fprintf(stderr, "veldrane: %s\n", text);
     if (!options_.headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "", text, nullptr);
@@ -293,15 +320,19 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
 
  private:
   SdlAudioOptions options_;
+  std::function<void()> beforeSoundFontLoads_;
   bool audioReady_ = false;
   SDL_AudioDeviceID device_ = 0;
   Mixer mixer_;
+  std::mutex lastSynthMutex_;
+  std::weak_ptr<FluidSynthesizer> lastSynth_;  // owned by its output
 };
 
 }  // namespace
 
-std::unique_ptr<SdlAudioHost> SdlAudioHost::Start(const SdlAudioOptions& options) {
-  return std::make_unique<SdlAudioHostImpl>(options);
+std::unique_ptr<SdlAudioHost> SdlAudioHost::Start(const SdlAudioOptions& options,
+                                                  std::function<void()> beforeSoundFontLoads) {
+  return std::make_unique<SdlAudioHostImpl>(options, std::move(beforeSoundFontLoads));
 }
 
 }  // namespace platform
