@@ -3,6 +3,7 @@
 // the sound is played into its four voices, and the mixer is run by hand, as its callback would
 // be, until every voice has played out. A thin wrapper between the two checks that every sample
 // range the parse hands over lies inside the input.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -93,12 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(sound.sounds[0].nextVoice == 1);
     Check(!sound.Play(1));
     // Every voice plays out: the mixer reads each converted sample, and what leaves it stays
-    // within full scale.
+    // within full scale. No voice holds more than the longest sound a device keeps (and the
+    // resampler's few frames more): after that the mix is silence.
+    constexpr uint32_t Kept =
+        platform::AudioDevice::MaxVoiceSeconds * platform::SdlAudioHost::SampleRate;
+    const uint32_t frames = std::min(longestFrames, Kept) + MixFrames;
     static std::vector<float> out(2 * MixFrames);
-    for (uint32_t done = 0; done <= longestFrames + MixFrames; done += MixFrames) {
+    for (uint32_t done = 0; done <= frames; done += MixFrames) {
       audio->host->Mix(out.data(), MixFrames);
       for (float x : out) Check(std::isfinite(x) && std::fabs(x) <= 1.0f);
     }
+    audio->host->Mix(out.data(), MixFrames);
+    for (float x : out) Check(x == 0.0f);
   } else {
     Check(sound.soundCount == 0);
   }

@@ -93,6 +93,12 @@ def waves():
           riff(fmt(1, 22050, 8), b"data" + struct.pack("<I", 64) + ramp8))
     write("WaveFuzz", "near-riff-size-short",
           riff(fmt(1, 22050, 8), chunk(b"data", ramp8), claimed=20))
+    # An odd-sized chunk followed by its pad byte, as most writers lay it out.
+    write("WaveFuzz", "odd-chunk-padded",
+          riff(chunk(b"LIST", b"odd") + b"\0", fmt(1, 22050, 8), chunk(b"data", ramp8)))
+    # Longer than the longest sound a device keeps (5 s): it is cut when converted.
+    write("WaveFuzz", "pcm8-mono-1khz-past-cut",
+          riff(fmt(1, 1000, 8), chunk(b"data", bytes(128 + (i % 32) for i in range(5200)))))
 
 
 # Standard MIDI Files. The fuzzer loops the song when bit 0 of the input's last byte is set.
