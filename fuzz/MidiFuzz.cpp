@@ -3,8 +3,8 @@
 // MidiTimer, as under the SDL back end:
 //  - fired from here once per period, as the audio callback fires it when there is a device:
 //    twenty seconds of music, with a pause and a resume on the way;
-//  - on its own thread, as when there is no audio device: a few ticks, then a Stop, a Start, a
-//    reload and a Close from this thread while the timer thread may be inside a tick.
+//  - on its own thread, as when there is no audio device: a tick, then a Stop, a Start, a reload
+//    and, after another tick, a Close from this thread while the timer thread may be inside one.
 // The output only counts what it is sent. Bit 0 of the input's last byte (past the last track,
 // which the parse never reads for a well-formed file) says whether the song loops.
 #include <atomic>
@@ -179,15 +179,15 @@ void RunThreaded(CountingBackend& backend, bool loop) {
   Check(player.Open(false));
   CountingOutput& output = *backend.last;
   if (player.Play("FUZZ", loop)) {
-    output.AwaitCalls(2);
+    output.AwaitCalls(1);
     Check(player.Stop());
     Check(!player.playing && !output.TimerRunning());
     CheckTracks(player);
     const uint64_t resets = backend.counts.resets;
     Check(resets >= 1);
     Check(player.Start(loop));
-    output.AwaitCalls(1);
-    // Load stops the song first, then reads the file again and starts it from the top.
+    // At once, while the timer thread may be starting its first call: Load stops the song
+    // first, then reads the file again and starts it from the top.
     Check(player.Play("FUZZ", !loop));
     output.AwaitCalls(1);
     Check(backend.counts.resets > resets);
