@@ -149,6 +149,8 @@ int VeldraneMain(int argc, char** argv) {
       std::fprintf(stderr, "veldrane: cannot write the trace %s\n", options.traceFile.c_str());
       return 2;
     }
+    // A line at a time, so that a test can follow a running game frame by frame.
+    std::setvbuf(trace, nullptr, _IOLBF, 0);
   }
 
   platform::SdlOptions sdl;
