@@ -105,9 +105,9 @@ capture() {
   echo "$1 $((before - 1)) $((after + 1))" >> "$name.captures"
 }
 
-# Differing pixels between two pictures (colours within 3 % count as the same).
+# Differing pixels between two pictures (colours within 5 % count as the same).
 differ() {
-  { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true; } | awk '{ printf "%d", $1 }'
+  { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 || true; } | awk '{ printf "%d", $1 }'
 }
 
 # Which of the frames FIRST..LAST the capture WHAT shows, and by how many pixels the screen
@@ -152,7 +152,8 @@ run_mode() {
   until_traced "t >= 2"
   wid=
   poll window_up || fail "$name: no window appeared: $(cat "$name.log")"
-  xdotool windowfocus --sync "$wid"
+  timeout "$patience" xdotool windowfocus --sync "$wid" ||
+    fail "$name: the window never took the focus"
   local k
   for k in $keys; do
     if [ "$k" = wait ]; then frames_pass 20; else key "$k"; fi
@@ -180,8 +181,8 @@ run_mode() {
   done < "$name.captures"
   rm -f ref*.bmp
   # With the run's own options: the screen mode it started in is part of the game's state.
-  "$GAME" --headless --no-wait --replay "$name.rec" "$@" "${shots[@]}" > "$name-replay.log" 2>&1 ||
-    fail "$name: the record does not replay: $(cat "$name-replay.log")"
+  "$GAME" --headless --no-wait --replay "$name.rec" "$@" "${shots[@]}" > "$name-replay.log" \
+    2>&1 || fail "$name: the record does not replay: $(cat "$name-replay.log")"
   local mean best
   while read -r what first last; do
     mean=$(identify -format '%[fx:mean]' "$name-$what.png")
@@ -189,9 +190,9 @@ run_mode() {
     best=$(closest "$what" "$first" "$last" "$scale" "$x" "$y")
     echo "$name $what: window $window, picture x$scale at +$x+$y; frame ${best% *} of" \
       "$first..$last differs in ${best#* } pixels, mean $mean"
-    # Colours are rounded differently on the way to the screen than into the game's own
-    # picture; a picture misplaced, mis-scaled, cut off or of another frame differs in far more.
-    [ "${best#* }" -le $((screen_w * screen_h / 1000)) ] ||
+    # The colour tolerance covers any rounding on the way to the screen. A picture misplaced,
+    # mis-scaled, cut off or of another frame differs in thousands of pixels.
+    [ "${best#* }" -le $((screen_w * screen_h / 10000)) ] ||
       fail "$name $what: the screen is not the game's picture x$scale at +$x+$y on black"
   done < "$name.captures"
 }
