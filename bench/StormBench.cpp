@@ -23,6 +23,7 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "platform/MidiOutput.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "stage/Back.h"
 #include "stage/Stage.h"
@@ -34,6 +35,28 @@ namespace {
 constexpr int32_t TrailShots = Eshot::Capacity;
 constexpr int32_t TrailPoints = 24;
 constexpr int32_t HshotBytes = 16 * 16 * 2;
+
+// A MIDI output that takes every message and sounds none. The storm plays no music, but the
+// game opens its MIDI output when it is made: without a back end that is a failure, whose
+// message box text would be printed in the middle of the figures.
+class SilentMidiOutput : public platform::MidiOutput {
+ public:
+  void ShortMessage(uint32_t) override {}
+  void LongMessage(const uint8_t*, size_t) override {}
+  void Reset() override {}
+  bool StartTimer(int32_t, platform::TimerCallback, void*) override { return true; }
+  void StopTimer() override {}
+};
+
+class SilentMidiBackend : public platform::MidiBackend {
+ public:
+  SilentMidiBackend() { platform::SetMidiBackend(this); }
+  ~SilentMidiBackend() override { platform::SetMidiBackend(nullptr); }
+  std::unique_ptr<platform::MidiOutput> OpenOutput() override {
+    return std::make_unique<SilentMidiOutput>();
+  }
+  void ShowError(const char* text) override { std::fprintf(stderr, "%s\n", text); }
+};
 
 // The game with the storm set up, and a copy of every pool to put back before each frame, so that
 // every timed frame is the same frame.
@@ -126,6 +149,7 @@ struct Storm {
     return n;
   }
 
+  SilentMidiBackend midi;  // first made, last gone: it outlives the game's MIDI output
   std::unique_ptr<platform::SdlHost> host;
   std::unique_ptr<Game> game;
   Player player;

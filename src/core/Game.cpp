@@ -139,16 +139,16 @@ void Game::Frame() {
   }
 
   if (settings.frameWait) {
-    // Hold every frame until the clock is more than 25 ms past the last mark. Sleeping until
-    // the last millisecond before the deadline and spinning only through it keeps the period
-    // exact without burning a core (a two-millisecond spin alone cost 8 % of one).
+    // Hold every frame until the clock is more than 25 ms past the last mark. The clock sleeps
+    // to the first millisecond for which that holds on an absolute timer: the period stays
+    // exact and no core is spent spinning through the last millisecond.
+    const int32_t deadline = static_cast<int32_t>(static_cast<uint32_t>(frameMark) + 26u);
     for (;;) {
       const int32_t now = clock->NowMs();
       const int32_t elapsed =
           static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(frameMark));
       if (elapsed > 25) break;
-      const int32_t left = 26 - elapsed;
-      if (left > 1) clock->SleepMs(left - 1);
+      clock->SleepUntilMs(deadline);
     }
   }
   frameMark = clock->NowMs();

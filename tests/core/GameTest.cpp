@@ -2,6 +2,9 @@
 // presentation choice and pacing.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "actors/Bomb.h"
 #include "actors/Enemy.h"
 #include "actors/Eshot.h"
@@ -190,13 +193,53 @@ TEST_F(GameObject, TheFirstFrameIsUnpacedAndEveryLaterOneHeldPast25Ms) {
   const int32_t first = game->frameMark;
   game->Frame();
   EXPECT_GE(game->frameMark - first, 26);
-  ASSERT_FALSE(clock.sleeps.empty()) << "it sleeps, not only spins";
-  for (int32_t ms : clock.sleeps) EXPECT_LE(ms, 25) << "and leaves the last ms to the spin";
+  ASSERT_FALSE(clock.sleeps.empty()) << "it sleeps";
   // A frame that took long already needs no wait.
   const size_t sleeps = clock.sleeps.size();
   clock.now = game->frameMark + 40;
   game->Frame();
   EXPECT_EQ(clock.sleeps.size(), sleeps);
+}
+
+// A clock that stands still while it is read, so that only sleeping moves it: a wait that polls
+// it instead of sleeping to the deadline shows in the reads (after 50 in a row it moves on a
+// millisecond, so that such a wait still ends).
+class StillClock : public testing_support::FakeClock {
+ public:
+  StillClock() { stepPerRead = 0; }
+  int32_t NowMs() override {
+    if (++readsInARow > 50) {
+      ++now;
+      readsInARow = 0;
+    }
+    return FakeClock::NowMs();
+  }
+  void SleepMs(int32_t ms) override {
+    readsInARow = 0;
+    FakeClock::SleepMs(ms);
+  }
+  int32_t readsInARow = 0;
+};
+
+TEST_F(GameObject, EachPacedFrameSleepsOnceToItsDeadlineWithoutPolling) {
+  StillClock still;
+  start.clock = &still;
+  game.reset();
+  game = std::make_unique<Game>(&window, start);
+  game->Frame();
+  // Frames that take no time, then one whose work took 10 ms: each sleeps exactly to 26 ms
+  // after the last mark, and the marks keep the period without drift.
+  const int32_t workMs[] = {0, 0, 0, 10};
+  for (int32_t work : workMs) {
+    const int32_t mark = game->frameMark;
+    still.now += work;
+    still.sleeps.clear();
+    const int32_t reads = still.reads;
+    game->Frame();
+    EXPECT_EQ(still.sleeps, std::vector<int32_t>{26 - work}) << "after " << work << " ms of work";
+    EXPECT_EQ(game->frameMark, mark + 26) << "after " << work << " ms of work";
+    EXPECT_LE(still.reads - reads, 4) << "after " << work << " ms of work: the wait polls";
+  }
 }
 
 TEST_F(GameObject, WithoutFrameWaitTheMarkIsStillTaken) {

@@ -271,8 +271,18 @@ class SdlWindow : public Window {
 bool SdlDisplay::SetMode(bool fullScreen, int32_t) {
   fullScreen_ = fullScreen;
   if (fullScreen) {
+    // A window manager gives a full-screen window the whole display. Without one the window
+    // keeps its size while SDL takes it to be the display's, and the picture drawn for the
+    // display shows magnified in a corner of it: so the window covers the display first.
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect bounds;
+    if (index >= 0 && SDL_GetDisplayBounds(index, &bounds) == 0) {
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
-    return SDL_RenderSetLogicalSize(renderer_, 640, 480) == 0;
+    // Placed by Show on the output's size as it is at each presentation.
+    return SDL_RenderSetLogicalSize(renderer_, 0, 0) == 0;
   }
   if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
   const int scale = owner_->Scale();
@@ -316,7 +326,16 @@ bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, const Rect&
   if (SDL_UpdateTexture(texture_, &area, first, source.Pitch()) != 0) return false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  const SDL_Rect to{target.left, target.top, target.Width(), target.Height()};
+  SDL_Rect to{target.left, target.top, target.Width(), target.Height()};
+  if (fullScreen_) {
+    // The output's size now: a window manager may still be resizing the window, or resize it
+    // later.
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return false;
+    const LogicalScreenPlacement p = PlaceLogicalScreen(outputWidth, outputHeight);
+    to = SDL_Rect{p.x + target.left * p.scale, p.y + target.top * p.scale, target.Width() * p.scale,
+                  target.Height() * p.scale};
+  }
   if (SDL_RenderCopy(renderer_, texture_, &area, &to) != 0) return false;
   SDL_RenderPresent(renderer_);
   owner_->OnPresented(source, sourceRect);
@@ -393,6 +412,14 @@ class SdlHostImpl : public SdlHost {
 };
 
 }  // namespace
+
+LogicalScreenPlacement PlaceLogicalScreen(int32_t outputWidth, int32_t outputHeight) {
+  LogicalScreenPlacement p;
+  p.scale = std::max(1, std::min(outputWidth / LogicalWidth, outputHeight / LogicalHeight));
+  p.x = (outputWidth - LogicalWidth * p.scale) / 2;
+  p.y = (outputHeight - LogicalHeight * p.scale) / 2;
+  return p;
+}
 
 std::unique_ptr<SdlHost> SdlHost::Start(const SdlOptions& options) {
   return std::make_unique<SdlHostImpl>(options);

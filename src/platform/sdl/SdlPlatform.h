@@ -20,6 +20,17 @@ struct SdlOptions {
   InputScript* script = nullptr;  // replaces the keyboard and joystick when set
 };
 
+// Full screen shows a 640x480 logical screen on the whole output: scaled by the largest whole
+// factor that fits (at least 1) and centred, the rest black.
+constexpr int32_t LogicalWidth = 640;
+constexpr int32_t LogicalHeight = 480;
+struct LogicalScreenPlacement {
+  int32_t scale = 1;
+  int32_t x = 0;  // where the logical screen's top-left pixel lands on the output
+  int32_t y = 0;
+};
+LogicalScreenPlacement PlaceLogicalScreen(int32_t outputWidth, int32_t outputHeight);
+
 class SdlHost {
  public:
   // Starts SDL and opens the window; never fails as a whole.
