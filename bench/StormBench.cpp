@@ -19,7 +19,6 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
@@ -40,7 +39,6 @@ constexpr int32_t HshotBytes = 16 * 16 * 2;
 struct Storm {
   Storm() {
     FillTrigTables();
-    Random::Seed(1);
     platform::SdlOptions options;
     options.headless = true;
     host = platform::SdlHost::Start(options);
@@ -83,7 +81,7 @@ struct Storm {
   }
 
   void Restore() {
-    *game->player = player;
+    static_cast<PlayerState&>(*game->player) = player;
     std::memcpy(game->enemies->records, enemies, sizeof enemies);
     std::memcpy(game->enemyShots->records, enemyShots, sizeof enemyShots);
     std::memcpy(game->playerShots->records, playerShots, sizeof playerShots);
@@ -117,7 +115,7 @@ struct Storm {
     game->enemyShots->Draw();
     game->bombs->Draw();
     game->telops->Draw();
-    chdraw->Present();
+    game->chdraw->Present();
   }
 
   int32_t ActiveTrailShots() const {
@@ -128,7 +126,7 @@ struct Storm {
 
   std::unique_ptr<platform::SdlHost> host;
   std::unique_ptr<Game> game;
-  Player player;
+  PlayerState player;
   EnemyRecord enemies[Enemy::Capacity];
   EnemyShotRecord enemyShots[Eshot::Capacity];
   PlayerShotRecord playerShots[Pshot::Capacity];

@@ -26,6 +26,8 @@ bool Outside(float x, float y) {
 }
 }  // namespace
 
+Eshot::Eshot(const ActorContext& context) : chdraw(context.draw) {}
+
 void Eshot::Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion,
                   int32_t trail) {
   for (EnemyShotRecord& r : records) {
@@ -89,14 +91,14 @@ void Eshot::Draw() {
     const int32_t w = k.width / 2;
     const int32_t h = k.height / 2;
     if (r.trail == 0) {
-      chdraw->DrawSprite(static_cast<int32_t>(r.trailX[0] - w),
-                         static_cast<int32_t>(r.trailY[0] - h), k.sheet, k.cell + r.age % 6, Keyed,
-                         255);
+      chdraw.DrawSprite(static_cast<int32_t>(r.trailX[0] - w),
+                        static_cast<int32_t>(r.trailY[0] - h), k.sheet, k.cell + r.age % 6, Keyed,
+                        255);
     } else if (r.trail == 1) {
       for (int32_t i = 0; i < TrailLength; ++i) {
-        chdraw->DrawSprite(static_cast<int32_t>(r.trailX[i] - w),
-                           static_cast<int32_t>(r.trailY[i] - h), k.sheet, k.cell,
-                           effects ? Add : Keyed, effects ? 255 - 10 * i : 255);
+        chdraw.DrawSprite(static_cast<int32_t>(r.trailX[i] - w),
+                          static_cast<int32_t>(r.trailY[i] - h), k.sheet, k.cell,
+                          effects ? Add : Keyed, effects ? 255 - 10 * i : 255);
       }
     }
   }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "actors/ActorContext.h"
+
 class Player;
 struct GameSettings;
 
@@ -28,15 +30,21 @@ struct EnemyShotKind {
 
 extern const EnemyShotKind EnemyShotKinds[20];
 
-class Eshot {
- public:
+// The pool as a saved game carries it.
+struct EshotState {
   static constexpr int32_t Capacity = 300;
+  EnemyShotRecord records[Capacity];
+};
+
+class Eshot : public EshotState {
+ public:
+  explicit Eshot(const ActorContext& context);
 
   void Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion, int32_t trail);
   void Update();
   void Draw();
 
-  EnemyShotRecord records[Capacity];
   Player* player = nullptr;
   const GameSettings* settings = nullptr;
+  Chdraw& chdraw;
 };

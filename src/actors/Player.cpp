@@ -34,6 +34,9 @@ int32_t GlowLevel(int32_t t) {
 }
 }  // namespace
 
+Player::Player(const ActorContext& context)
+    : chdraw(context.draw), chinput(context.input), random(context.random) {}
+
 void Player::Place(int32_t x, int32_t y, bool resetSize) {
   if (resetSize) {
     halfWidth = 16;
@@ -60,7 +63,7 @@ void Player::Update() {
   }
 
   ButtonState b;
-  chinput->ReadButtons(&b);
+  chinput.ReadButtons(&b);
 
   if (b[Up] || b[Down] || b[Left] || b[Right]) {
     for (int32_t i = TrailLength - 1; i >= 1; --i) {
@@ -218,12 +221,11 @@ void Player::Draw() {
   const int32_t y = trailY[0];
   const int32_t n = OptionCount();
   for (int32_t i = 0; i < n; ++i) {
-    chdraw->DrawSprite(options[i].x - 16, options[i].y - 16, MyOptionSlot, i, Add,
-                       GlowLevel(frame));
+    chdraw.DrawSprite(options[i].x - 16, options[i].y - 16, MyOptionSlot, i, Add, GlowLevel(frame));
   }
 
   if (invulnerable == 0 || frame % 2 != 0) {
-    chdraw->DrawSprite(x - halfWidth, y - halfHeight, MyCharSlot, 0, Keyed, 255);
+    chdraw.DrawSprite(x - halfWidth, y - halfHeight, MyCharSlot, 0, Keyed, 255);
   } else {
     invulnerable -= 1;
   }
@@ -231,11 +233,11 @@ void Player::Draw() {
   if (laserOn) {
     int32_t cell = 3 - frame % 6;
     if (cell < 0) cell = -cell;
-    const int32_t level = 255 - Random::Next() % 128;
+    const int32_t level = 255 - random.Next() % 128;
     if (powerStock[PowerLaser] == 0) {
-      chdraw->DrawSprite(x + halfWidth, y - 16, LaserWideSlot, cell, Add, level);
+      chdraw.DrawSprite(x + halfWidth, y - 16, LaserWideSlot, cell, Add, level);
     } else {
-      chdraw->DrawSprite(x + halfWidth, y - 8, LaserNarrowSlot, cell, Add, level);
+      chdraw.DrawSprite(x + halfWidth, y - 8, LaserNarrowSlot, cell, Add, level);
     }
   }
 }

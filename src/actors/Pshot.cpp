@@ -76,6 +76,8 @@ int32_t NearestEnemy(const Enemy& enemies, float x, float y, bool unlockedOnly) 
 }
 }  // namespace
 
+Pshot::Pshot(const ActorContext& context) : chdraw(context.draw) {}
+
 void Pshot::Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion,
                   int32_t look) {
   for (PlayerShotRecord& r : records) {
@@ -165,14 +167,14 @@ void Pshot::Draw() {
     const int32_t w = k.width / 2;
     const int32_t h = k.height / 2;
     if (r.look == LookSprite) {
-      chdraw->DrawSprite(static_cast<int32_t>(r.trailX[0] - w),
-                         static_cast<int32_t>(r.trailY[0] - h), k.sheet, k.cell, Add, 255);
+      chdraw.DrawSprite(static_cast<int32_t>(r.trailX[0] - w),
+                        static_cast<int32_t>(r.trailY[0] - h), k.sheet, k.cell, Add, 255);
     } else if (r.look == LookMissile) {
       for (int32_t j = 0; j < 7; ++j) {
         const int32_t e = MissileElements[j];
-        chdraw->DrawSprite(static_cast<int32_t>(r.trailX[e] - w),
-                           static_cast<int32_t>(r.trailY[e] - h), k.sheet, 6 - j, Add,
-                           MissileLevels[j]);
+        chdraw.DrawSprite(static_cast<int32_t>(r.trailX[e] - w),
+                          static_cast<int32_t>(r.trailY[e] - h), k.sheet, 6 - j, Add,
+                          MissileLevels[j]);
       }
     }
   }

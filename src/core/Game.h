@@ -1,14 +1,21 @@
-// The game object: scene, counters, score, settings and every play object. Its constructor
-// creates the four layers and the actors, wires them, loads the assets and leaves the game on
-// the title; its destructor tears everything down in a fixed order.
+// The game object: scene, counters, score, settings, the random source, the four layers and
+// every play object. Its constructor creates the layers and the actors, hands each actor what it
+// uses, loads the assets and leaves the game on the title; its destructor tears everything down
+// in a fixed order.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "actors/GameSettings.h"
+#include "common/Random.h"
+#include "draw/Chdraw.h"
+#include "input/Chinput.h"
+#include "music/Chmidi.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
+#include "sound/Chsound.h"
 
 class Player;
 class Enemy;
@@ -31,6 +38,7 @@ enum Scene : int32_t {
 struct GameStart {
   bool windowed = false;             // start in the window instead of full screen, doubled
   platform::Clock* clock = nullptr;  // the system clock when null
+  uint32_t seed = 1;                 // of the random source; the shell passes the calendar time
 };
 
 class Game {
@@ -61,6 +69,16 @@ class Game {
   int32_t score = 0;
   GameSettings settings;
   platform::Window* window = nullptr;
+
+  // The one random source; the drawing layer's table is filled from it at every display set-up.
+  Random random;
+  // The layers are made in the order drawing, sound, music, input and released in that same
+  // order, which is not the reverse, so they are emplaced and reset by hand.
+  std::optional<Chdraw> chdraw;
+  std::optional<Chsound> chsound;
+  std::optional<Chmidi> chmidi;
+  std::optional<Chinput> chinput;
+
   std::unique_ptr<Eshot> enemyShots;
   std::unique_ptr<Enemy> enemies;
   std::unique_ptr<Pshot> playerShots;

@@ -16,7 +16,6 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "core/Options.h"
@@ -163,12 +162,12 @@ int VeldraneMain(int argc, char** argv) {
   FillTrigTables();
   const uint32_t seed =
       options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr));
-  Random::Seed(seed);
   Replay record;
   record.seed = seed;
 
   GameStart start;
   start.windowed = options.windowed;
+  start.seed = seed;
   auto game = std::make_unique<Game>(host->GetWindow(), start);
   if (options.noWait) game->settings.frameWait = 0;
 
@@ -180,7 +179,7 @@ int VeldraneMain(int argc, char** argv) {
       if (quit) break;
       // A gamepad plugged in while the game runs: the input layer is set up again, so the
       // first device drives the seven buttons as if it had been there from the start.
-      if (host->TakeInputDevicesChanged()) chinput->Create(host->GetWindow());
+      if (host->TakeInputDevicesChanged()) game->chinput->Create(host->GetWindow());
       continue;
     }
     if (options.frames >= 0 && t >= options.frames) break;
@@ -190,7 +189,7 @@ int VeldraneMain(int argc, char** argv) {
       if (s.frame == t) shotPath = &s.path;
     }
     if (shotPath) host->CaptureNextPresent(*shotPath);
-    const int32_t readsBefore = chinput->readCount;
+    const int32_t readsBefore = game->chinput->readCount;
     game->Frame();
     if (options.reportStartup && t == 0) {
       const std::chrono::duration<double, std::milli> sinceMain =
@@ -209,8 +208,8 @@ int VeldraneMain(int argc, char** argv) {
     const bool checkpoint = (t + 1) % Replay::CheckInterval == 0;
     if (recording) {
       // A frame that read no buttons records none.
-      record.frames.push_back(chinput->readCount != readsBefore ? ButtonBits(chinput->lastButtons)
-                                                                : 0);
+      record.frames.push_back(
+          game->chinput->readCount != readsBefore ? ButtonBits(game->chinput->lastButtons) : 0);
       if (checkpoint) record.checksums.push_back(GameChecksum(*game));
     }
     if (replaying && checkpoint) {

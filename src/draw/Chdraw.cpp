@@ -5,12 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "common/Random.h"
 #include "draw/Blend.h"
 #include "platform/Bitmap.h"
 #include "platform/Resources.h"
-
-Chdraw* chdraw = nullptr;
 
 int32_t DetectPixelFormat(int32_t bitCount, uint32_t greenMask, int32_t previous) {
   switch (bitCount) {
@@ -29,7 +26,7 @@ int32_t DetectPixelFormat(int32_t bitCount, uint32_t greenMask, int32_t previous
   }
 }
 
-Chdraw::Chdraw() = default;
+Chdraw::Chdraw(Random& gameRandom) : random(gameRandom) {}
 
 Chdraw::~Chdraw() {
   Release();
@@ -54,7 +51,7 @@ bool Chdraw::Create(platform::Window* newWindow, int32_t newWidth, int32_t newHe
   // switch starts from the last picture instead of from whatever a new buffer holds.
   std::unique_ptr<platform::Surface> oldEffect = std::move(effectSurface);
   Release();
-  for (int32_t& entry : randomTable) entry = Random::Next() % 256;
+  for (int32_t& entry : randomTable) entry = random.Next() % 256;
   window = newWindow;
   if (newWidth < 1 || newWidth > 640) newWidth = 640;
   if (newHeight < 1 || newHeight > 480) newHeight = 480;

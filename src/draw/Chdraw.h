@@ -1,11 +1,12 @@
 // The drawing layer: the display in its three ways, the 320x240 canvas every frame is drawn
 // into, the effect surface for snapshots, cross-fades and screen jitter, and up to 64 sprite
-// sheets cut into cells. One instance for the whole program, reached through `chdraw`.
+// sheets cut into cells. One instance, owned by the game object and handed to whatever draws.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "common/Random.h"
 #include "platform/Rect.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
@@ -50,7 +51,8 @@ class Chdraw {
  public:
   static constexpr int32_t MaxSheets = 64;
 
-  Chdraw();
+  // The random table is filled from `random` at every Create.
+  explicit Chdraw(Random& random);
   ~Chdraw();
   Chdraw(const Chdraw&) = delete;
   Chdraw& operator=(const Chdraw&) = delete;
@@ -101,6 +103,6 @@ class Chdraw {
 
  private:
   bool Show(const platform::Surface& surface);
-};
 
-extern Chdraw* chdraw;
+  Random& random;
+};

@@ -78,5 +78,3 @@ class Chmidi {
   bool tickDone = false;  // the running tick sends nothing more
   int32_t restartsThisTick = 0;
 };
-
-extern Chmidi* chmidi;

@@ -10,7 +10,13 @@ class Enemy;
 class Back;
 class Telop;
 
-class Stage {
+// The runner's place in its script, as a saved game carries it.
+struct StageState {
+  size_t cursor = 0;
+  int32_t remaining = 0;
+};
+
+class Stage : public StageState {
  public:
   // Event codes of the stage data; any other code is a one-byte event without effect.
   static constexpr uint8_t EndFrame = 0x00;
@@ -28,8 +34,6 @@ class Stage {
   void Run();
 
   std::vector<uint8_t> data;
-  size_t cursor = 0;
-  int32_t remaining = 0;
 
   // Links, set once by the game object. The game's end countdown is the one field of the game
   // object the script writes.

@@ -109,8 +109,9 @@ TEST_F(PshotTest, TargetsOutsideTheUpperFieldCountAsNoTarget) {
   // A missile after an enemy below y 200 flies exactly like one with no enemy at all.
   PutEnemy(3, 250, 210);
   shots().Spawn(100, 100, 3, 0, 0, 1, 2);
-  Pshot lonely;
-  Enemy none;
+  const ActorContext context{*draw, *input, random};
+  Pshot lonely(context);
+  Enemy none(context);
   lonely.enemies = &none;
   lonely.Spawn(100, 100, 3, 0, 0, 1, 2);
   for (int32_t i = 0; i < 30; ++i) {

@@ -11,7 +11,6 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "support/CountingAllocator.h"
@@ -21,9 +20,10 @@ namespace {
 
 TEST(Allocation, NoneInABusyStretchOfPlay) {
   FillTrigTables();
-  Random::Seed(7);
   testing_support::FakeWindow window;
-  auto game = std::make_unique<Game>(&window);
+  GameStart start;
+  start.seed = 7;
+  auto game = std::make_unique<Game>(&window, start);
   game->scene = ScenePlay;
   Player& ship = *game->player;
   ship.Place(60, 120, true);

@@ -8,7 +8,6 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
@@ -39,10 +38,10 @@ const SlotRow Slots[28] = {
     {"HSTRIPE", 320, 16, 320, 4, 4},    {"VSTRIPE", 16, 240, 4, 240, 4},
 };
 
-void ExpectTheSlotTable() {
-  ASSERT_EQ(chdraw->sheetCount, 28);
+void ExpectTheSlotTable(const Game& game) {
+  ASSERT_EQ(game.chdraw->sheetCount, 28);
   for (int32_t slot = 0; slot < 28; ++slot) {
-    const SpriteSheet& s = chdraw->sheets[slot];
+    const SpriteSheet& s = game.chdraw->sheets[slot];
     const SlotRow& r = Slots[slot];
     ASSERT_NE(s.surface, nullptr) << r.name;
     EXPECT_EQ(s.surface->Width(), r.width) << r.name;
@@ -57,7 +56,6 @@ class GameObject : public ::testing::Test {
  protected:
   void SetUp() override {
     FillTrigTables();
-    Random::Seed(1);
     start.clock = &clock;
     game = std::make_unique<Game>(&window, start);
   }
@@ -82,8 +80,8 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
   EXPECT_EQ(game->settings.musicOn, 1);
   EXPECT_EQ(game->settings.effectsOn, 1);
   EXPECT_EQ(game->desktop16, 1) << "the fake desktop runs at 16 bits";
-  EXPECT_TRUE(chdraw->doubled);
-  EXPECT_TRUE(chdraw->fullScreen);
+  EXPECT_TRUE(game->chdraw->doubled);
+  EXPECT_TRUE(game->chdraw->fullScreen);
   EXPECT_EQ(game->player->active, 0);
   for (const auto& r : game->enemies->records) EXPECT_EQ(r.active, 0);
   for (const auto& r : game->enemyShots->records) EXPECT_EQ(r.active, 0);
@@ -94,14 +92,14 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
 }
 
 TEST_F(GameObject, TheTwentyEightSheetsFillTheirSlots) {
-  ExpectTheSlotTable();
+  ExpectTheSlotTable(*game);
 }
 
 TEST_F(GameObject, TheTitlePictureIsDrawnAndSnapshottedAtStartUp) {
   // The snapshot holds the title picture; the first fade frame would show it.
   bool anyLight = false;
   for (int y = 0; y < 240 && !anyLight; ++y) {
-    for (int x = 0; x < 320; ++x) anyLight |= chdraw->effectSurface->PixelAt(x, y) != 0;
+    for (int x = 0; x < 320; ++x) anyLight |= game->chdraw->effectSurface->PixelAt(x, y) != 0;
   }
   EXPECT_TRUE(anyLight);
 }
@@ -164,14 +162,14 @@ TEST_F(GameObject, EachSceneValueRunsItsSceneAndChoosesItsPresentation) {
   };
   for (const Case& c : cases) {
     SceneSpy spy;
-    chdraw->observer = &spy;
+    game->chdraw->observer = &spy;
     game->scene = c.scene;
     game->fadeCount = 5;
     game->jitterCount = 5;
     game->frameCount = 0;
     const size_t before = window.screen->presented.size();
     game->Frame();
-    chdraw->observer = nullptr;
+    game->chdraw->observer = nullptr;
     EXPECT_EQ(spy.title, c.title) << "scene " << c.scene;
     EXPECT_EQ(spy.option, c.option) << "scene " << c.scene;
     EXPECT_EQ(spy.play, c.play) << "scene " << c.scene;
@@ -230,7 +228,7 @@ TEST_F(GameObject, TheQuitFrameIsPacedAndCountedButNotPresented) {
 TEST_F(GameObject, WithoutAWindowTheGameRunsOnWithoutAPicture) {
   game.reset();
   Game blind(nullptr, start);
-  EXPECT_FALSE(chdraw->ready);
+  EXPECT_FALSE(blind.chdraw->ready);
   for (int i = 0; i < 5; ++i) blind.Frame();
   EXPECT_EQ(blind.frameCount, 5);
 }

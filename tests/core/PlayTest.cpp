@@ -29,9 +29,9 @@ class PlayScene : public testing_support::SceneFixture {
   // The HUD draws of one play frame: the font cells at y 5 and the power-up column.
   std::vector<Draw> HudFrame() {
     testing_support::DrawRecorder rec;
-    chdraw->observer = &rec;
+    game->chdraw->observer = &rec;
     game->Frame();
-    chdraw->observer = nullptr;
+    game->chdraw->observer = nullptr;
     std::vector<Draw> hud;
     for (const Draw& d : rec.draws) {
       if ((d.y == 5 && (d.slot == 3 || d.slot == 4)) || d.slot == 16) hud.push_back(d);
@@ -119,7 +119,7 @@ TEST_F(PlayScene, PowerUpBarHighlightsTheSlotTheNextPowerUpTakes) {
 }
 
 TEST_F(PlayScene, GameOverThenTheTitle299FramesLaterWithTheMusicStopped) {
-  ASSERT_TRUE(chmidi->Play("BGM1", false));
+  ASSERT_TRUE(game->chmidi->Play("BGM1", false));
   game->frameCount = 0;
   game->endCountdown = 300;  // as the ship's destruction leaves it
   game->Frame();
@@ -142,7 +142,7 @@ TEST_F(PlayScene, GameOverThenTheTitle299FramesLaterWithTheMusicStopped) {
   EXPECT_EQ(game->scene, SceneTitle);
   EXPECT_EQ(game->fadeCount, 15) << "the fade began in that frame";
   EXPECT_EQ(game->endCountdown, 0);
-  EXPECT_FALSE(chmidi->playing);
+  EXPECT_FALSE(game->chmidi->playing);
   EXPECT_FALSE(audio.record->timerRunning);
   for (const TelopLine& l : game->telops->lines) EXPECT_EQ(l.active, 0);
 }

@@ -36,7 +36,7 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
   using platform::KeyUp;
   using platform::KeyZ;
   ASSERT_EQ(game->desktop16, 1) << "the memory desktop offers all three screen modes";
-  ASSERT_EQ(chsound->soundCount, 1);
+  ASSERT_EQ(game->chsound->soundCount, 1);
   Press(KeyDown);  // title: Start -> Option
   for (int visit = 1; visit <= 20; ++visit) {
     SCOPED_TRACE(visit);
@@ -53,10 +53,10 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
 
     EXPECT_EQ(window.screen->setModeCalls, modeCalls + 1);
     EXPECT_EQ(window.screen->displaysAlive, 1);
-    EXPECT_EQ(chdraw->fullScreen, game->settings.screenMode != 2);
-    EXPECT_EQ(chdraw->sheetCount, 28);
+    EXPECT_EQ(game->chdraw->fullScreen, game->settings.screenMode != 2);
+    EXPECT_EQ(game->chdraw->sheetCount, 28);
     const int32_t loads = std::min(1 + visit, Chsound::MaxSounds);
-    EXPECT_EQ(chsound->soundCount, loads);
+    EXPECT_EQ(game->chsound->soundCount, loads);
     EXPECT_EQ(audio.record->voices, 4 * loads) << "a refused load makes no voices";
     // The picture after the fade comes from the new sheets.
     ASSERT_FALSE(window.screen->presented.empty());
@@ -67,12 +67,12 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
 
   // Up on the title clicks with sound 0, the first "SHOT", in turn through its voices.
   const int32_t plays = audio.record->plays;
-  const int32_t voice = chsound->sounds[0].nextVoice;
+  const int32_t voice = game->chsound->sounds[0].nextVoice;
   Press(KeyUp);
   EXPECT_EQ(Game::titleCursor, 0);
   EXPECT_EQ(audio.record->plays, plays + 1);
-  EXPECT_EQ(chsound->sounds[0].nextVoice, (voice + 1) % Chsound::VoiceCount);
-  EXPECT_EQ(chsound->sounds[1].nextVoice, 0);
+  EXPECT_EQ(game->chsound->sounds[0].nextVoice, (voice + 1) % Chsound::VoiceCount);
+  EXPECT_EQ(game->chsound->sounds[1].nextVoice, 0);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ TEST_F(TitleScene, EveryCursorMoveClicksAndNothingElseDoes) {
   using platform::KeyDown;
   using platform::KeyUp;
   using platform::KeyZ;
-  ASSERT_TRUE(chsound->ready);
-  ASSERT_EQ(chsound->soundCount, 1) << "SHOT is sound 0";
+  ASSERT_TRUE(game->chsound->ready);
+  ASSERT_EQ(game->chsound->soundCount, 1) << "SHOT is sound 0";
   struct Step {
     std::initializer_list<uint8_t> keys;
     int32_t plays;
@@ -53,11 +53,11 @@ TEST_F(TitleScene, EveryCursorMoveClicksAndNothingElseDoes) {
 }
 
 TEST_F(TitleScene, StartPlaysTheMusicOnlyWhenBgmIsOn) {
-  ASSERT_TRUE(chmidi->opened);
+  ASSERT_TRUE(game->chmidi->opened);
   game->settings.musicOn = 0;
   FrameWith({platform::KeyZ});
   ASSERT_EQ(game->scene, ScenePlay);
-  EXPECT_FALSE(chmidi->playing);
+  EXPECT_FALSE(game->chmidi->playing);
   EXPECT_EQ(audio.record->timerStarts, 0);
   for (int i = 0; i < 200; ++i) FrameWith({});
   EXPECT_EQ(audio.record->timerStarts, 0) << "and it is never started later in that game";
@@ -68,9 +68,9 @@ TEST_F(TitleScene, StartPlaysTheMusicOnlyWhenBgmIsOn) {
   game->settings.musicOn = 1;
   FrameWith({platform::KeyZ});
   ASSERT_EQ(game->scene, ScenePlay);
-  EXPECT_TRUE(chmidi->playing);
+  EXPECT_TRUE(game->chmidi->playing);
   EXPECT_TRUE(audio.record->timerRunning);
-  EXPECT_TRUE(chmidi->loaded) << "BGM1 was found and parsed";
+  EXPECT_TRUE(game->chmidi->loaded) << "BGM1 was found and parsed";
 }
 
 TEST_F(TitleScene, CursorMovesOncePerPressAndWrapsBothWays) {
@@ -145,7 +145,7 @@ TEST_F(TitleScene, AJitterLeftOverIsSpentOnTheFirstPlayFrames) {
 
 TEST_F(TitleScene, TheCursorFollowsTheSlantedMenuAndPulses) {
   Recorder rec;
-  chdraw->observer = &rec;
+  game->chdraw->observer = &rec;
   std::vector<int32_t> cells;
   for (int32_t n = 0; n < 55; ++n) {
     rec.draws.clear();
@@ -166,12 +166,12 @@ TEST_F(TitleScene, TheCursorFollowsTheSlantedMenuAndPulses) {
     EXPECT_EQ(d.x, 196 + 8 * row);
     EXPECT_EQ(d.y, 98 + 38 * row);
   }
-  chdraw->observer = nullptr;
+  game->chdraw->observer = nullptr;
 }
 
 TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
   Recorder rec;
-  chdraw->observer = &rec;
+  game->chdraw->observer = &rec;
   game->frameCount = 0;
   game->Title();
   const std::vector<Draw> glows = rec.Slot(18);
@@ -189,7 +189,7 @@ TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
   game->frameCount = 127;
   game->Title();
   EXPECT_EQ(rec.Slot(18)[0].level, 0) << "the glow fades out at n = 127";
-  chdraw->observer = nullptr;
+  game->chdraw->observer = nullptr;
 }
 
 }  // namespace

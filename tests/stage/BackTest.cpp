@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "draw/Chdraw.h"
+#include "input/Chinput.h"
 #include "platform/Resources.h"
 #include "stage/Back.h"
 #include "support/Bitmaps.h"
@@ -19,8 +20,6 @@ using testing_support::Rgb;
 class Background : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous = chdraw;
-    chdraw = &draw;
     ASSERT_TRUE(draw.Create(&window, 320, 240, true, 16));
     testing_support::RegisterBitmap("FILLER", 1, 1, [](int32_t, int32_t) { return Rgb{0, 0, 0}; });
     for (int i = 0; i < 21; ++i) ASSERT_TRUE(draw.LoadSheet("FILLER", 0, 0));
@@ -36,7 +35,6 @@ class Background : public ::testing::Test {
     Back::overlaySheet = 0;
   }
   void TearDown() override {
-    chdraw = previous;
     platform::ClearRegisteredResources();
     Back::bandSheet = 0;
     Back::overlaySheet = 0;
@@ -51,9 +49,10 @@ class Background : public ::testing::Test {
   }
 
   testing_support::FakeWindow window;
-  Chdraw draw;
-  Chdraw* previous = nullptr;
-  Back back;
+  Random random;
+  Chdraw draw{random};
+  Chinput input;
+  Back back{ActorContext{draw, input, random}};
 };
 
 TEST_F(Background, FirstPlayFrameShowsColumn161AndRow121OfBack1) {

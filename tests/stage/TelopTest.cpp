@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "draw/Chdraw.h"
+#include "input/Chinput.h"
 #include "stage/Telop.h"
 #include "support/FakeWindow.h"
 
@@ -27,22 +28,18 @@ struct Recorder : DrawObserver {
 
 class Text : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous = chdraw;
-    chdraw = &draw;
-    draw.observer = &recorder;
-  }
-  void TearDown() override { chdraw = previous; }
+  void SetUp() override { draw.observer = &recorder; }
   // Draws one frame and returns what was drawn.
   std::vector<Draw> DrawFrame() {
     recorder.draws.clear();
     telop.Draw();
     return recorder.draws;
   }
-  Chdraw draw;  // not created: draws are only recorded
-  Chdraw* previous = nullptr;
+  Random random;
+  Chdraw draw{random};  // not created: draws are only recorded
+  Chinput input;
   Recorder recorder;
-  Telop telop;
+  Telop telop{ActorContext{draw, input, random}};
 };
 
 TEST(GlyphCell, ByteClasses) {
