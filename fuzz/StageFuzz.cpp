@@ -70,11 +70,6 @@ struct World {
     static_cast<BackState&>(background) = BackState();
     stage = Stage();
     endCountdown = 0;
-    Player::formation = 0;
-    Player::formationLatch = 0;
-    Player::missileTurn = 0;
-    Back::bandSheet = 0;
-    Back::overlaySheet = 0;
     player.playerShots = &playerShots;
     player.enemies = &enemies;
     enemies.player = &player;

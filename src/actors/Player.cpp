@@ -10,10 +10,6 @@
 #include "draw/Chdraw.h"
 #include "input/Chinput.h"
 
-int32_t Player::formation = 0;
-uint8_t Player::formationLatch = 0;
-int32_t Player::missileTurn = 0;
-
 namespace {
 constexpr int32_t MyCharSlot = 19;
 constexpr int32_t MyOptionSlot = 20;

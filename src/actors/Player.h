@@ -44,6 +44,11 @@ struct PlayerState {
   uint8_t laserOn = 0;
   int32_t frame = 0;
   OptionPosition options[3];
+
+  // Module-level values of the unit: they live for the whole run, never reset between games.
+  int32_t formation = 0;
+  uint8_t formationLatch = 0;
+  int32_t missileTurn = 0;
 };
 
 class Player : public PlayerState {
@@ -67,9 +72,4 @@ class Player : public PlayerState {
   Chdraw& chdraw;
   Chinput& chinput;
   Random& random;
-
-  // Module-level values of the unit: they live for the whole run, never reset between games.
-  static int32_t formation;
-  static uint8_t formationLatch;
-  static int32_t missileTurn;
 };

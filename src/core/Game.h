@@ -95,11 +95,11 @@ class Game {
   platform::Clock* clock = nullptr;
 
   // Module-level state of the scenes: it lives for the whole run, across visits.
-  static int32_t titleCursor;
-  static uint8_t titleMoveLock;
-  static float titleAngle;
-  static int32_t optionCursor;
-  static uint8_t optionMoveLock;
-  static uint8_t confirmLock;
-  static float optionAngle;
+  int32_t titleCursor = 0;
+  uint8_t titleMoveLock = 0;
+  float titleAngle = 0.0f;
+  int32_t optionCursor = 0;
+  uint8_t optionMoveLock = 0;
+  uint8_t confirmLock = 0;
+  float optionAngle = 0.0f;
 };

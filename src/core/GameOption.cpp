@@ -5,11 +5,6 @@
 #include "draw/Chdraw.h"
 #include "input/Chinput.h"
 
-int32_t Game::optionCursor = 0;
-uint8_t Game::optionMoveLock = 0;
-uint8_t Game::confirmLock = 0;
-float Game::optionAngle = 0.0f;
-
 namespace {
 constexpr int32_t TitleSlot = 0;
 constexpr int32_t SelectSlot = 1;

@@ -8,10 +8,6 @@
 #include "music/Chmidi.h"
 #include "stage/Stage.h"
 
-int32_t Game::titleCursor = 0;
-uint8_t Game::titleMoveLock = 0;
-float Game::titleAngle = 0.0f;
-
 namespace {
 constexpr int32_t TitleSlot = 0;
 constexpr int32_t SelectSlot = 1;

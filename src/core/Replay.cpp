@@ -134,7 +134,7 @@ uint32_t GameChecksum(const Game& game) {
 
   const Player& p = *game.player;
   h.Add(p.active, p.controllable, p.trailX[0], p.trailY[0], p.invulnerable, p.hp, p.powerCount,
-        p.powerStock, p.laserOn, p.frame, Player::formation, Player::missileTurn);
+        p.powerStock, p.laserOn, p.frame, p.formation, p.missileTurn);
   h.AddActive(game.enemies->records, [&](const EnemyRecord& e) {
     h.Add(e.x, e.y, e.hp, e.type, e.step, e.stepFrames, e.age, e.flash, e.lockedOn);
   });

@@ -3,9 +3,6 @@
 
 #include "draw/Chdraw.h"
 
-int32_t Back::bandSheet = 0;
-int32_t Back::overlaySheet = 0;
-
 namespace {
 constexpr int32_t FirstBackSlot = 21;  // BACK1; BACK2 and BACK3 follow
 }

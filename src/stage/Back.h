@@ -9,6 +9,9 @@
 // The background as a saved game carries it.
 struct BackState {
   int32_t scroll = 0;
+  // Module-level: which of BACK1..BACK3 each layer uses; they carry on across games and resets.
+  int32_t bandSheet = 0;
+  int32_t overlaySheet = 0;
 };
 
 class Back : public BackState {
@@ -20,8 +23,4 @@ class Back : public BackState {
   void Draw();
 
   Chdraw& chdraw;
-
-  // Module-level: which of BACK1..BACK3 each layer uses; they carry on across games and resets.
-  static int32_t bandSheet;
-  static int32_t overlaySheet;
 };

@@ -41,7 +41,7 @@ TEST(Allocation, NoneInABusyStretchOfPlay) {
     const int32_t stretch = (frame / 500) % 4;
     ship.powerStock[PowerWave] = stretch == 1 ? 0 : 1;
     ship.powerStock[PowerLaser] = stretch == 2 ? 1 : stretch == 3 ? 0 : 2;
-    if (frame % 100 == 0) Player::formation += 1;
+    if (frame % 100 == 0) ship.formation += 1;
     if (ship.hp < 3) ship.hp = 10;
     if (frame % 8 == 0) {
       const int32_t type = (frame / 8) % 6;

@@ -211,8 +211,7 @@ TEST_F(GameObject, WithoutFrameWaitTheMarkIsStillTaken) {
 }
 
 TEST_F(GameObject, TheQuitFrameIsPacedAndCountedButNotPresented) {
-  Game::titleCursor = 3;
-  Game::titleMoveLock = 0;
+  game->titleCursor = 3;
   window.screen->keys[platform::KeyZ] = 0x80;
   game->Frame();  // the first frame: unpaced
   ASSERT_EQ(game->scene, SceneQuit);
@@ -222,7 +221,6 @@ TEST_F(GameObject, TheQuitFrameIsPacedAndCountedButNotPresented) {
   game->Frame();
   EXPECT_EQ(game->frameCount, 1) << "a further frame does nothing at all";
   EXPECT_EQ(clock.reads, reads) << "not even the clock";
-  Game::titleCursor = 0;
 }
 
 TEST_F(GameObject, WithoutAWindowTheGameRunsOnWithoutAPicture) {

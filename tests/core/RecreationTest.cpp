@@ -14,14 +14,7 @@ namespace {
 
 class Recreation : public testing_support::SceneFixture {
  protected:
-  void SetUp() override {
-    Game::titleCursor = 0;
-    Game::titleMoveLock = 0;
-    Game::optionCursor = 0;
-    Game::optionMoveLock = 0;
-    Game::confirmLock = 0;
-    StartGame(9);
-  }
+  void SetUp() override { StartGame(9); }
   void Press(uint8_t key) {
     FrameWith({key});
     FrameWith({});
@@ -43,9 +36,9 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
     Press(KeyZ);
     ASSERT_EQ(game->scene, SceneOption);
     WaitFade();
-    while (Game::optionCursor != 1) Press(KeyDown);
+    while (game->optionCursor != 1) Press(KeyDown);
     Press(KeyZ);
-    while (Game::optionCursor != 5) Press(KeyDown);
+    while (game->optionCursor != 5) Press(KeyDown);
     const int32_t modeCalls = window.screen->setModeCalls;
     Press(KeyZ);
     ASSERT_EQ(game->scene, SceneTitle);
@@ -69,7 +62,7 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
   const int32_t plays = audio.record->plays;
   const int32_t voice = game->chsound->sounds[0].nextVoice;
   Press(KeyUp);
-  EXPECT_EQ(Game::titleCursor, 0);
+  EXPECT_EQ(game->titleCursor, 0);
   EXPECT_EQ(audio.record->plays, plays + 1);
   EXPECT_EQ(game->chsound->sounds[0].nextVoice, (voice + 1) % Chsound::VoiceCount);
   EXPECT_EQ(game->chsound->sounds[1].nextVoice, 0);

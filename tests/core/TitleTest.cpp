@@ -15,12 +15,7 @@ using Recorder = testing_support::DrawRecorder;
 
 class TitleScene : public testing_support::SceneFixture {
  protected:
-  void SetUp() override {
-    StartGame(3);
-    Game::titleCursor = 0;
-    Game::titleMoveLock = 0;
-    Game::titleAngle = 0;
-  }
+  void SetUp() override { StartGame(3); }
 };
 
 TEST_F(TitleScene, EveryCursorMoveClicksAndNothingElseDoes) {
@@ -42,13 +37,13 @@ TEST_F(TitleScene, EveryCursorMoveClicksAndNothingElseDoes) {
     EXPECT_EQ(audio.record->plays, s.plays) << "step " << i;
     ++i;
   }
-  EXPECT_EQ(Game::titleCursor, 2);
+  EXPECT_EQ(game->titleCursor, 2);
   EXPECT_EQ(game->scene, SceneTitle);
   // With SE switched off the menu is silent.
   game->settings.soundOn = 0;
   FrameWith({KeyDown});
   FrameWith({});
-  EXPECT_EQ(Game::titleCursor, 3);
+  EXPECT_EQ(game->titleCursor, 3);
   EXPECT_EQ(audio.record->plays, 4);
 }
 
@@ -91,20 +86,20 @@ TEST_F(TitleScene, CursorMovesOncePerPressAndWrapsBothWays) {
   int i = 0;
   for (const Step& s : steps) {
     FrameWith(s.keys);
-    EXPECT_EQ(Game::titleCursor, s.cursor) << "step " << i;
+    EXPECT_EQ(game->titleCursor, s.cursor) << "step " << i;
     ++i;
   }
 }
 
 TEST_F(TitleScene, ButtonOneIsIgnoredWhileTheFadeRunsButTheCursorMoves) {
   game->fadeCount = 16;
-  Game::titleCursor = 1;
+  game->titleCursor = 1;
   for (int i = 0; i < 16; ++i) {
     FrameWith({platform::KeyZ, static_cast<uint8_t>(i % 2 ? platform::KeyDown : 0)});
     ASSERT_EQ(game->scene, SceneTitle) << "fade frame " << i;
   }
   EXPECT_EQ(game->fadeCount, 0);
-  EXPECT_EQ(Game::titleCursor, 1) << "eight presses of Down from row 1 wrap round to it";
+  EXPECT_EQ(game->titleCursor, 1) << "eight presses of Down from row 1 wrap round to it";
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->scene, SceneOption) << "row 1 chosen once the fade is over";
   EXPECT_EQ(game->fadeCount, 16 - 1) << "the option scene's fade has begun with this frame";
@@ -112,11 +107,11 @@ TEST_F(TitleScene, ButtonOneIsIgnoredWhileTheFadeRunsButTheCursorMoves) {
 }
 
 TEST_F(TitleScene, CreditDoesNothingAndQuitEndsTheGame) {
-  Game::titleCursor = 2;
+  game->titleCursor = 2;
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->scene, SceneTitle);
-  EXPECT_EQ(Game::titleCursor, 2);
-  Game::titleCursor = 3;
+  EXPECT_EQ(game->titleCursor, 2);
+  game->titleCursor = 3;
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->scene, SceneQuit);
 }
@@ -159,7 +154,7 @@ TEST_F(TitleScene, TheCursorFollowsTheSlantedMenuAndPulses) {
   const int32_t expected[11] = {5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5};
   for (int32_t n = 0; n < 55; ++n) EXPECT_EQ(cells[n], expected[n / 5]) << "n " << n;
   for (int32_t row = 0; row < 4; ++row) {
-    Game::titleCursor = row;
+    game->titleCursor = row;
     rec.draws.clear();
     game->Title();
     const Draw d = rec.Slot(1)[0];
@@ -177,7 +172,7 @@ TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
   const std::vector<Draw> glows = rec.Slot(18);
   ASSERT_EQ(glows.size(), 3u);
   // n = 0: step 6 degrees, rx = ry = 60, level 254.
-  EXPECT_FLOAT_EQ(Game::titleAngle, 6.0f);
+  EXPECT_FLOAT_EQ(game->titleAngle, 6.0f);
   const int32_t angles[3] = {6, 126, 246};
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(glows[k].cell, k);
