@@ -26,6 +26,7 @@ class Telop;
 class Bomb;
 class Item;
 class Stage;
+struct GameState;
 
 enum Scene : int32_t {
   SceneTitle = 0,
@@ -41,7 +42,29 @@ struct GameStart {
   uint32_t seed = 1;                 // of the random source; the shell passes the calendar time
 };
 
-class Game {
+// The game object's own fields that decide frames, as a saved game carries them.
+struct SceneState {
+  int32_t scene = SceneTitle;
+  int32_t endCountdown = 0;
+  uint8_t desktop16 = 0;
+  uint8_t screenChanged = 0;
+  int32_t frameCount = 0;
+  int32_t fadeCount = 0;
+  int32_t jitterCount = 0;
+  int32_t score = 0;
+  GameSettings settings;
+
+  // Module-level state of the scenes: it lives for the whole run, across visits.
+  int32_t titleCursor = 0;
+  uint8_t titleMoveLock = 0;
+  float titleAngle = 0.0f;
+  int32_t optionCursor = 0;
+  uint8_t optionMoveLock = 0;
+  uint8_t confirmLock = 0;
+  float optionAngle = 0.0f;
+};
+
+class Game : public SceneState {
  public:
   explicit Game(platform::Window* window, const GameStart& start = GameStart());
   ~Game();
@@ -59,15 +82,16 @@ class Game {
   // Sound 0 and the like, only while the SE setting is on.
   void PlaySound(int32_t number);
 
-  int32_t scene = SceneTitle;
-  int32_t endCountdown = 0;
-  uint8_t desktop16 = 0;
-  uint8_t screenChanged = 0;
-  int32_t frameCount = 0;
-  int32_t fadeCount = 0;
-  int32_t jitterCount = 0;
-  int32_t score = 0;
-  GameSettings settings;
+  // Everything that decides the coming frames, copied out and back in; a game restored from a
+  // state and given the same buttons plays on as the saved one did. The frame pacing stays this
+  // game's own, and the display, the sheets, the sound and the music are left as they are.
+  void SaveState(GameState* state) const;
+  void RestoreState(const GameState& state);
+  // The pictures the coming frames draw on (the canvas and the snapshot); with the state, a
+  // restored game also shows what the saved one would have shown.
+  void SavePicture(DrawPicture* picture) const;
+  void RestorePicture(const DrawPicture& picture);
+
   platform::Window* window = nullptr;
 
   // The one random source; the drawing layer's table is filled from it at every display set-up.
@@ -93,13 +117,4 @@ class Game {
   // never waits.
   int32_t frameMark = 0;
   platform::Clock* clock = nullptr;
-
-  // Module-level state of the scenes: it lives for the whole run, across visits.
-  int32_t titleCursor = 0;
-  uint8_t titleMoveLock = 0;
-  float titleAngle = 0.0f;
-  int32_t optionCursor = 0;
-  uint8_t optionMoveLock = 0;
-  uint8_t confirmLock = 0;
-  float optionAngle = 0.0f;
 };

@@ -336,6 +336,48 @@ bool Chdraw::Snapshot() {
   return effectSurface->BltFast(0, 0, *canvas, platform::Rect{0, 0, width, height}, false);
 }
 
+namespace {
+
+bool SameSize(const platform::Surface* surface) {
+  return surface && surface->Width() == DrawPicture::Width &&
+         surface->Height() == DrawPicture::Height;
+}
+
+void CopyOut(const platform::Surface& surface, uint16_t* pixels) {
+  for (int32_t y = 0; y < DrawPicture::Height; ++y) {
+    std::memcpy(pixels + static_cast<size_t>(y) * DrawPicture::Width, surface.Row(y),
+                2 * DrawPicture::Width);
+  }
+}
+
+void CopyIn(const uint16_t* pixels, platform::Surface& surface) {
+  for (int32_t y = 0; y < DrawPicture::Height; ++y) {
+    std::memcpy(surface.Row(y), pixels + static_cast<size_t>(y) * DrawPicture::Width,
+                2 * DrawPicture::Width);
+  }
+}
+
+}  // namespace
+
+bool Chdraw::SavePicture(DrawPicture* picture) const {
+  picture->held = 0;
+  if (!ready || !SameSize(canvas.get()) || !SameSize(effectSurface.get())) return false;
+  CopyOut(*canvas, picture->canvas);
+  CopyOut(*effectSurface, picture->effect);
+  picture->greenMask = canvas->GreenMask();
+  picture->held = 1;
+  return true;
+}
+
+bool Chdraw::RestorePicture(const DrawPicture& picture) {
+  if (!picture.held || !ready || !SameSize(canvas.get()) || !SameSize(effectSurface.get()) ||
+      picture.greenMask != canvas->GreenMask())
+    return false;
+  CopyIn(picture.canvas, *canvas);
+  CopyIn(picture.effect, *effectSurface);
+  return true;
+}
+
 bool Chdraw::PresentEffect(int32_t level, int32_t effect) {
   if (!ready) return false;
   const int32_t start = effect & 0xFF;

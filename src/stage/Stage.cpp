@@ -44,6 +44,7 @@ int32_t WrappingAdd(int32_t a, int32_t b) {
 
 void Stage::Load(int32_t stageNumber) {
   std::vector<uint8_t>().swap(data);
+  loaded = stageNumber;
   cursor = 0;
   remaining = 0;
   if (stageNumber < 0 || stageNumber == INT32_MAX) return;
@@ -55,6 +56,11 @@ void Stage::Load(int32_t stageNumber) {
   // A buffer of exactly the resource's size.
   std::vector<uint8_t>(bytes, bytes + size).swap(data);
   remaining = static_cast<int32_t>(size);
+}
+
+void Stage::RestoreState(const StageState& state) {
+  if (state.loaded != loaded) Load(state.loaded);
+  static_cast<StageState&>(*this) = state;
 }
 
 void Stage::Run() {

@@ -12,6 +12,7 @@ class Telop;
 
 // The runner's place in its script, as a saved game carries it.
 struct StageState {
+  int32_t loaded = -1;  // the stage number Load was last given; -1 before the first
   size_t cursor = 0;
   int32_t remaining = 0;
 };
@@ -32,6 +33,9 @@ class Stage : public StageState {
   void Load(int32_t stageNumber);
   // Runs the events of one frame, up to and including its EndFrame code.
   void Run();
+  // Takes the place in the script a saved game had; loads that stage first when another one is
+  // held, the only time this allocates.
+  void RestoreState(const StageState& state);
 
   std::vector<uint8_t> data;
 

@@ -13,6 +13,7 @@
 #include "actors/Pshot.h"
 #include "common/Trig.h"
 #include "core/Game.h"
+#include "core/GameState.h"
 #include "support/CountingAllocator.h"
 #include "support/FakeWindow.h"
 
@@ -78,6 +79,31 @@ TEST(Allocation, NoneInABusyStretchOfPlay) {
   EXPECT_GT(kills, 50);
   EXPECT_GT(hits, 5);
   EXPECT_GT(game->score, 10000);
+}
+
+TEST(Allocation, NoneToSaveOrRestoreAGameInPlay) {
+  FillTrigTables();
+  testing_support::FakeWindow window;
+  auto game = std::make_unique<Game>(&window);
+  game->settings.frameWait = 0;
+  window.screen->keys[platform::KeyZ] = 0x80;  // Start, then fire
+  for (int32_t frame = 0; frame < 600; ++frame) game->Frame();
+  ASSERT_EQ(game->scene, ScenePlay);
+  auto state = std::make_unique<GameState>();
+  auto picture = std::make_unique<DrawPicture>();
+
+  testing_support::countAllocations = true;
+  game->SaveState(state.get());
+  game->SavePicture(picture.get());
+  testing_support::countAllocations = false;
+  game->Frame();  // the fake window keeps every picture, which allocates
+  testing_support::countAllocations = true;
+  game->RestoreState(*state);
+  game->RestorePicture(*picture);
+  testing_support::countAllocations = false;
+  EXPECT_EQ(testing_support::allocationsCounted, 0);
+  testing_support::allocationsCounted = 0;
+  EXPECT_TRUE(picture->held);
 }
 
 TEST(Allocation, TheCounterSeesAnAllocation) {
