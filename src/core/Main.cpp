@@ -28,6 +28,11 @@
 
 namespace {
 
+struct CloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
 template <typename Records>
 int CountActive(const Records& records) {
   int n = 0;
@@ -141,9 +146,9 @@ int VeldraneMain(int argc, char** argv) {
       return 2;
     }
   }
-  std::FILE* trace = nullptr;
+  File trace;
   if (!options.traceFile.empty()) {
-    trace = std::fopen(options.traceFile.c_str(), "w");
+    trace.reset(std::fopen(options.traceFile.c_str(), "w"));
     if (!trace) {
       std::fprintf(stderr, "veldrane: cannot write the trace %s\n", options.traceFile.c_str());
       return 2;
@@ -204,7 +209,7 @@ int VeldraneMain(int argc, char** argv) {
                    static_cast<long long>(t), shotPath->c_str());
       host->CaptureNextPresent("");  // the request belongs to this frame only
     }
-    if (trace) WriteTrace(trace, t, *game);
+    if (trace) WriteTrace(trace.get(), t, *game);
     const bool checkpoint = (t + 1) % Replay::CheckInterval == 0;
     if (recording) {
       // A frame that read no buttons records none.
@@ -234,7 +239,7 @@ int VeldraneMain(int argc, char** argv) {
   }
   game.reset();
   audio.reset();
-  if (trace) std::fclose(trace);
+  trace.reset();
   host.reset();
   if (exitCode != 0) return exitCode;
   if (recording && !WriteBytes(options.recordFile, SerializeReplay(record))) {

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/CHandle.h"
+
 namespace platform {
 
 namespace {
@@ -39,8 +41,9 @@ bool LooksLikeSoundFont(const std::string& path) {
 }  // namespace
 
 struct FluidSynthesizer::Impl {
-  fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = nullptr;
+  // Declared after the settings, the synthesizer is released before them.
+  CHandle<fluid_settings_t, delete_fluid_settings> settings;
+  CHandle<fluid_synth_t, delete_fluid_synth> synth;
   std::thread loader;
   std::mutex mutex;
   std::condition_variable done;
@@ -48,8 +51,6 @@ struct FluidSynthesizer::Impl {
 
   ~Impl() {
     if (loader.joinable()) loader.join();
-    if (synth) delete_fluid_synth(synth);
-    if (settings) delete_fluid_settings(settings);
   }
   void Finish(int result) {
     {
@@ -68,20 +69,20 @@ std::unique_ptr<FluidSynthesizer> FluidSynthesizer::Open(const std::string& soun
   if (soundFont.empty() || !LooksLikeSoundFont(soundFont)) return nullptr;
   SilenceFluidLog();
   auto impl = std::make_unique<Impl>();
-  impl->settings = new_fluid_settings();
+  impl->settings.reset(new_fluid_settings());
   if (!impl->settings) return nullptr;
-  fluid_settings_setnum(impl->settings, "synth.sample-rate", sampleRate);
-  fluid_settings_setint(impl->settings, "synth.threadsafe-api", 1);
-  impl->synth = new_fluid_synth(impl->settings);
+  fluid_settings_setnum(impl->settings.get(), "synth.sample-rate", sampleRate);
+  fluid_settings_setint(impl->settings.get(), "synth.threadsafe-api", 1);
+  impl->synth.reset(new_fluid_synth(impl->settings.get()));
   if (!impl->synth) return nullptr;
   Impl* raw = impl.get();
   const std::string path = soundFont;
   try {
     impl->loader = std::thread([raw, path] {
-      raw->Finish(fluid_synth_sfload(raw->synth, path.c_str(), 1) >= 0 ? 1 : -1);
+      raw->Finish(fluid_synth_sfload(raw->synth.get(), path.c_str(), 1) >= 0 ? 1 : -1);
     });
   } catch (const std::system_error&) {
-    raw->Finish(fluid_synth_sfload(raw->synth, path.c_str(), 1) >= 0 ? 1 : -1);
+    raw->Finish(fluid_synth_sfload(raw->synth.get(), path.c_str(), 1) >= 0 ? 1 : -1);
   }
   return std::unique_ptr<FluidSynthesizer>(new FluidSynthesizer(std::move(impl)));
 }
@@ -98,7 +99,7 @@ bool FluidSynthesizer::WaitLoaded() {
 
 void FluidSynthesizer::ShortMessage(uint32_t message) {
   if (!Loaded()) return;
-  fluid_synth_t* s = impl_->synth;
+  fluid_synth_t* s = impl_->synth.get();
   const int status = static_cast<int>(message & 0xFF);
   const int channel = status & 0x0F;
   const int data1 = static_cast<int>((message >> 8) & 0x7F);
@@ -138,14 +139,14 @@ void FluidSynthesizer::LongMessage(const uint8_t* data, size_t size) {
   if (!Loaded() || !data || size < 2 || data[0] != 0xF0) return;
   // FluidSynth takes the bytes between 0xF0 and 0xF7.
   const size_t inner = data[size - 1] == 0xF7 ? size - 2 : size - 1;
-  fluid_synth_sysex(impl_->synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner),
-                    nullptr, nullptr, nullptr, 0);
+  fluid_synth_sysex(impl_->synth.get(), reinterpret_cast<const char*>(data + 1),
+                    static_cast<int>(inner), nullptr, nullptr, nullptr, 0);
 }
 
 void FluidSynthesizer::AllNotesOff() {
   if (!Loaded()) return;
-  for (int channel = 0; channel < 16; ++channel) fluid_synth_cc(impl_->synth, channel, 64, 0);
-  fluid_synth_all_notes_off(impl_->synth, -1);
+  for (int channel = 0; channel < 16; ++channel) fluid_synth_cc(impl_->synth.get(), channel, 64, 0);
+  fluid_synth_all_notes_off(impl_->synth.get(), -1);
 }
 
 void FluidSynthesizer::Render(float* stereo, int32_t frames) {
@@ -154,7 +155,7 @@ void FluidSynthesizer::Render(float* stereo, int32_t frames) {
     std::memset(stereo, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
     return;
   }
-  fluid_synth_write_float(impl_->synth, frames, stereo, 0, 2, stereo, 1, 2);
+  fluid_synth_write_float(impl_->synth.get(), frames, stereo, 0, 2, stereo, 1, 2);
 }
 
 }  // namespace platform
