@@ -29,7 +29,11 @@ class Surface {
   // Whole surface when `area` is null. Fails while the surface is already locked, or when the
   // area does not lie inside the surface.
   bool Lock(const Rect* area, uint8_t** firstPixel, int32_t* pitch);
-  bool Unlock();
+  bool Unlock() {
+    if (!locked_) return false;
+    locked_ = false;
+    return true;
+  }
   bool Locked() const { return locked_; }
 
   // Unscaled copy of `sourceRect` of `source` to (x, y). With `useSourceKey`, source pixels equal
