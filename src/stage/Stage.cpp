@@ -16,24 +16,6 @@ namespace {
 constexpr int32_t EndCountdownFrames = 300;
 constexpr size_t TextBufferSize = 256;
 
-// Operand words of each event; -1 for the codes that are one-byte events without effect.
-int32_t OperandWords(uint8_t code) {
-  switch (code) {
-    case Stage::PlayerPlace:
-    case Stage::EnemySpawn:
-    case Stage::ShowText:
-      return 4;
-    case Stage::PlayerMove:
-      return 2;
-    case Stage::PlayerControl:
-    case Stage::BackgroundReset:
-    case Stage::StageEnd:
-      return 1;
-    default:
-      return -1;
-  }
-}
-
 // The ship may be moved without limit; a coordinate that runs out of range wraps instead of
 // overflowing.
 int32_t WrappingAdd(int32_t a, int32_t b) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "stage/StageEvents.h"
+
 class Player;
 class Enemy;
 class Back;
@@ -17,18 +19,9 @@ struct StageState {
   int32_t remaining = 0;
 };
 
-class Stage : public StageState {
+// The event codes are the runner's own names: Stage::EnemySpawn and so on.
+class Stage : public StageEvents, public StageState {
  public:
-  // Event codes of the stage data; any other code is a one-byte event without effect.
-  static constexpr uint8_t EndFrame = 0x00;
-  static constexpr uint8_t PlayerPlace = 0x10;
-  static constexpr uint8_t PlayerMove = 0x11;
-  static constexpr uint8_t PlayerControl = 0x12;
-  static constexpr uint8_t EnemySpawn = 0x20;
-  static constexpr uint8_t ShowText = 0x60;
-  static constexpr uint8_t BackgroundReset = 0x80;
-  static constexpr uint8_t StageEnd = 0x90;
-
   // Stage 0 is "STAGE1", stage n "STAGE<n+1>". A missing resource leaves the runner empty.
   void Load(int32_t stageNumber);
   // Runs the events of one frame, up to and including its EndFrame code.
