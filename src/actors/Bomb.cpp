@@ -6,16 +6,16 @@
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 
 namespace {
-constexpr int32_t BombSlot = 17;
 constexpr int32_t Lifetime = 24;
 
 void DrawPiece(Chdraw& chdraw, int32_t x, int32_t y, int32_t angle, int32_t distance, int32_t cell,
                int32_t level) {
   const int32_t a = ReduceDegrees(angle);
   chdraw.DrawSprite(static_cast<int32_t>(x - 24 + distance * CosTable[a]),
-                    static_cast<int32_t>(y - 24 + distance * SinTable[a]), BombSlot, cell, Add,
+                    static_cast<int32_t>(y - 24 + distance * SinTable[a]), SheetBomb, cell, Add,
                     level);
 }
 }  // namespace
@@ -61,9 +61,9 @@ void Bomb::Draw() {
         }
       }
     } else if (r.kind == 0) {
-      chdraw.DrawSprite(r.x - 24, r.y - 24, BombSlot, slowCell, Add, level);
+      chdraw.DrawSprite(r.x - 24, r.y - 24, SheetBomb, slowCell, Add, level);
     } else if (r.kind == 1 || r.kind == 2) {
-      chdraw.DrawSprite(r.x - 32, r.y - 32, BombSlot, r.age % 12 + row, Add, level);
+      chdraw.DrawSprite(r.x - 32, r.y - 32, SheetBomb, r.age % 12 + row, Add, level);
     }
   }
 }

@@ -9,12 +9,13 @@
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 
 constexpr EnemyType EnemyTypes[30] = {
     // score, sheet, cell, boxWidth, boxHeight, halfWidth, halfHeight, hitPoints
-    {300, 8, 0, 16, 16, 8, 8, 200},  {400, 8, 0, 16, 16, 8, 8, 100},
-    {900, 8, 0, 16, 16, 8, 8, 100},  {500, 8, 0, 16, 16, 8, 8, 200},
-    {1000, 8, 0, 16, 16, 8, 8, 300}, {1000, 8, 0, 16, 16, 8, 8, 300},
+    {300, SheetEnemy1, 0, 16, 16, 8, 8, 200},  {400, SheetEnemy1, 0, 16, 16, 8, 8, 100},
+    {900, SheetEnemy1, 0, 16, 16, 8, 8, 100},  {500, SheetEnemy1, 0, 16, 16, 8, 8, 200},
+    {1000, SheetEnemy1, 0, 16, 16, 8, 8, 300}, {1000, SheetEnemy1, 0, 16, 16, 8, 8, 300},
 };
 
 // Steps are {dx, dy, frames, fire, move}; every step not written out stands still for one frame.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "actors/ActorContext.h"
+#include "draw/SheetSlot.h"
 
 class Player;
 class Eshot;
@@ -25,7 +26,7 @@ struct EnemyRecord {
 
 struct EnemyType {
   int32_t score;
-  int32_t sheet;
+  SheetSlot sheet;
   int32_t cell;
   int32_t boxWidth;
   int32_t boxHeight;

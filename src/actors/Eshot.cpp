@@ -7,12 +7,14 @@
 #include "actors/GameSettings.h"
 #include "actors/Player.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 
 constexpr EnemyShotKind EnemyShotKinds[20] = {
     // used, sheet, cell, width, height
-    {1, 4, 0, 8, 8},    {1, 4, 6, 8, 8},    {1, 5, 0, 16, 16}, {1, 5, 6, 16, 16},
-    {1, 5, 12, 16, 16}, {1, 5, 18, 16, 16}, {1, 6, 0, 16, 16}, {1, 6, 1, 16, 16},
-    {1, 6, 2, 16, 16},  {1, 6, 3, 16, 16},  {1, 6, 4, 16, 16}, {1, 6, 5, 16, 16},
+    {1, SheetSShot, 0, 8, 8},   {1, SheetSShot, 6, 8, 8},    {1, SheetLShot, 0, 16, 16},
+    {1, SheetLShot, 6, 16, 16}, {1, SheetLShot, 12, 16, 16}, {1, SheetLShot, 18, 16, 16},
+    {1, SheetHShot, 0, 16, 16}, {1, SheetHShot, 1, 16, 16},  {1, SheetHShot, 2, 16, 16},
+    {1, SheetHShot, 3, 16, 16}, {1, SheetHShot, 4, 16, 16},  {1, SheetHShot, 5, 16, 16},
 };
 
 namespace {

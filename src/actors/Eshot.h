@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "actors/ActorContext.h"
+#include "draw/SheetSlot.h"
 
 class Player;
 struct GameSettings;
@@ -22,7 +23,7 @@ struct EnemyShotRecord {
 
 struct EnemyShotKind {
   int32_t used;  // 1 in every row in use; read by nothing
-  int32_t sheet;
+  SheetSlot sheet;
   int32_t cell;
   int32_t width;
   int32_t height;

@@ -5,10 +5,7 @@
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
-
-namespace {
-constexpr int32_t PowerSlot = 7;
-}
+#include "draw/SheetSlot.h"
 
 Item::Item(const ActorContext& context) : chdraw(context.draw), random(context.random) {}
 
@@ -45,6 +42,6 @@ void Item::Draw() {
     if (!r.active) continue;
     int32_t cell = 5 - r.age % 10;
     if (cell < 0) cell = -cell;
-    chdraw.DrawSprite(r.x - 6, r.y - 6, PowerSlot, cell, Keyed, 255);
+    chdraw.DrawSprite(r.x - 6, r.y - 6, SheetPower, cell, Keyed, 255);
   }
 }

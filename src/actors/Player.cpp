@@ -8,13 +8,10 @@
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "input/Chinput.h"
 
 namespace {
-constexpr int32_t MyCharSlot = 19;
-constexpr int32_t MyOptionSlot = 20;
-constexpr int32_t LaserNarrowSlot = 9;
-constexpr int32_t LaserWideSlot = 10;
 constexpr int32_t PlayerShotPlain = 1;
 constexpr int32_t PlayerShotWave = 6;
 constexpr int32_t PlayerShotMissile = 0;
@@ -217,11 +214,12 @@ void Player::Draw() {
   const int32_t y = trailY[0];
   const int32_t n = OptionCount();
   for (int32_t i = 0; i < n; ++i) {
-    chdraw.DrawSprite(options[i].x - 16, options[i].y - 16, MyOptionSlot, i, Add, GlowLevel(frame));
+    chdraw.DrawSprite(options[i].x - 16, options[i].y - 16, SheetMyOption, i, Add,
+                      GlowLevel(frame));
   }
 
   if (invulnerable == 0 || frame % 2 != 0) {
-    chdraw.DrawSprite(x - halfWidth, y - halfHeight, MyCharSlot, 0, Keyed, 255);
+    chdraw.DrawSprite(x - halfWidth, y - halfHeight, SheetMyChar, 0, Keyed, 255);
   } else {
     invulnerable -= 1;
   }
@@ -231,9 +229,9 @@ void Player::Draw() {
     if (cell < 0) cell = -cell;
     const int32_t level = 255 - random.Next() % 128;
     if (powerStock[PowerLaser] == 0) {
-      chdraw.DrawSprite(x + halfWidth, y - 16, LaserWideSlot, cell, Add, level);
+      chdraw.DrawSprite(x + halfWidth, y - 16, SheetMyShotL2, cell, Add, level);
     } else {
-      chdraw.DrawSprite(x + halfWidth, y - 8, LaserNarrowSlot, cell, Add, level);
+      chdraw.DrawSprite(x + halfWidth, y - 8, SheetMyShotL1, cell, Add, level);
     }
   }
 }

@@ -4,23 +4,24 @@
 
 #include "actors/Enemy.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 
 constexpr PlayerShotKind PlayerShotKinds[20] = {
     // damage, sheet, cell, width, height
-    {5, 11, 0, 16, 16},   // homing missile
-    {10, 12, 0, 16, 16},  // plain shot, three-frame cycle
-    {10, 12, 1, 16, 16},  //
-    {10, 12, 2, 16, 16},  //
-    {10, 9, 0, 128, 2},   //
-    {10, 10, 0, 128, 2},  //
-    {20, 15, 0, 8, 32},   // wave, first stage
-    {10, 15, 1, 8, 32},   //
-    {10, 14, 0, 16, 48},  // wave, second stage
-    {5, 14, 1, 16, 48},   //
-    {5, 14, 2, 16, 48},   //
-    {5, 13, 0, 16, 64},   // wave, full size, three-frame cycle
-    {5, 13, 1, 16, 64},   //
-    {5, 13, 2, 16, 64},   //
+    {5, SheetMyShotH, 0, 16, 16},    // homing missile
+    {10, SheetMyShotS, 0, 16, 16},   // plain shot, three-frame cycle
+    {10, SheetMyShotS, 1, 16, 16},   //
+    {10, SheetMyShotS, 2, 16, 16},   //
+    {10, SheetMyShotL1, 0, 128, 2},  //
+    {10, SheetMyShotL2, 0, 128, 2},  //
+    {20, SheetMyShotW3, 0, 8, 32},   // wave, first stage
+    {10, SheetMyShotW3, 1, 8, 32},   //
+    {10, SheetMyShotW2, 0, 16, 48},  // wave, second stage
+    {5, SheetMyShotW2, 1, 16, 48},   //
+    {5, SheetMyShotW2, 2, 16, 48},   //
+    {5, SheetMyShotW1, 0, 16, 64},   // wave, full size, three-frame cycle
+    {5, SheetMyShotW1, 1, 16, 64},   //
+    {5, SheetMyShotW1, 2, 16, 64},   //
 };
 
 namespace {

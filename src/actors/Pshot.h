@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "actors/ActorContext.h"
+#include "draw/SheetSlot.h"
 
 class Enemy;
 
@@ -22,7 +23,7 @@ struct PlayerShotRecord {
 
 struct PlayerShotKind {
   int32_t damage;
-  int32_t sheet;
+  SheetSlot sheet;
   int32_t cell;
   int32_t width;
   int32_t height;

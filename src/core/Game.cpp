@@ -68,9 +68,9 @@ Game::Game(platform::Window* gameWindow, const GameStart& start)
   Reset();
   background->Reset(0);
 
-  chdraw->DrawSprite(0, 0, 0, 0, Keyed, 255);
-  chdraw->DrawSprite(0, 0, 0, 1, Add, 255);
-  chdraw->DrawSprite(0, 0, 0, 2, Add, 255);
+  chdraw->DrawSprite(0, 0, SheetTitle, 0, Keyed, 255);
+  chdraw->DrawSprite(0, 0, SheetTitle, 1, Add, 255);
+  chdraw->DrawSprite(0, 0, SheetTitle, 2, Add, 255);
   chdraw->Snapshot();
 }
 

@@ -27,7 +27,6 @@ struct TelopState {
 
 class Telop : public TelopState {
  public:
-  static constexpr int32_t FontSlot = 3;  // LFONT
   static constexpr int32_t CursorCell = 95;
 
   explicit Telop(const ActorContext& context);

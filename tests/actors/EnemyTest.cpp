@@ -294,7 +294,7 @@ TEST_F(EnemyTest, AnimatesEveryFourFramesAndBlinksTenFramesAfterAHit) {
   e.age = 9;
   enemies().Draw();
   ASSERT_EQ(recorder.calls.size(), 1u);
-  EXPECT_EQ(recorder.calls[0], (DrawCall{92, 42, 8, 2, Keyed, 255}));
+  EXPECT_EQ(recorder.calls[0], (DrawCall{92, 42, SheetEnemy1, 2, Keyed, 255}));
   e.age = 27;
   recorder.calls.clear();
   enemies().Draw();

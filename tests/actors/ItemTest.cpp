@@ -78,7 +78,7 @@ TEST_F(ItemTest, SpinsThroughTheSixCellsAndBack) {
     recorder.calls.clear();
     items().Draw();
     ASSERT_EQ(recorder.calls.size(), 1u);
-    EXPECT_EQ(recorder.calls[0], (DrawCall{44, 54, 7, cells[age], Keyed, 255})) << age;
+    EXPECT_EQ(recorder.calls[0], (DrawCall{44, 54, SheetPower, cells[age], Keyed, 255})) << age;
   }
 }
 

@@ -17,7 +17,7 @@ class PlayerTest : public ActorWorld {
   }
   int32_t ShipDraws() const {
     int32_t n = 0;
-    for (const DrawCall& c : recorder.calls) n += c.slot == 19;
+    for (const DrawCall& c : recorder.calls) n += c.slot == SheetMyChar;
     return n;
   }
 };
@@ -339,7 +339,7 @@ TEST_F(PlayerTest, BlinksOnOddFramesWhileInvulnerable) {
     ship().Draw();
     ASSERT_EQ(ShipDraws(), 1);
   }
-  EXPECT_EQ(recorder.calls.back(), (DrawCall{84, 84, 19, 0, Keyed, 255}));
+  EXPECT_EQ(recorder.calls.back(), (DrawCall{84, 84, SheetMyChar, 0, Keyed, 255}));
 
   ship().active = 0;
   recorder.calls.clear();
@@ -358,13 +358,13 @@ TEST_F(PlayerTest, OptionsGlowAndTheLaserBeamCycles) {
     ship().Draw();
     ASSERT_EQ(recorder.calls.size(), 4u);  // two options, the ship, the beam
     const int32_t glow = 255 - (4 * ship().frame) % 510;
-    EXPECT_EQ(recorder.calls[0], (DrawCall{84, 84, 20, 0, Add, std::abs(glow)}));
-    EXPECT_EQ(recorder.calls[1].slot, 20);
+    EXPECT_EQ(recorder.calls[0], (DrawCall{84, 84, SheetMyOption, 0, Add, std::abs(glow)}));
+    EXPECT_EQ(recorder.calls[1].slot, SheetMyOption);
     EXPECT_EQ(recorder.calls[1].cell, 1);
     const DrawCall& beam = recorder.calls[3];
     EXPECT_EQ(beam.x, 116);
     EXPECT_EQ(beam.y, 92);
-    EXPECT_EQ(beam.slot, 9);
+    EXPECT_EQ(beam.slot, SheetMyShotL1);
     EXPECT_EQ(beam.cell, cells[ship().frame % 6]);
     EXPECT_EQ(beam.mode, Add);
     EXPECT_GE(beam.level, 128);
@@ -374,7 +374,7 @@ TEST_F(PlayerTest, OptionsGlowAndTheLaserBeamCycles) {
   Frame("Z");
   recorder.calls.clear();
   ship().Draw();
-  EXPECT_EQ(recorder.calls.back().slot, 10);
+  EXPECT_EQ(recorder.calls.back().slot, SheetMyShotL2);
   EXPECT_EQ(recorder.calls.back().x, 116);
   EXPECT_EQ(recorder.calls.back().y, 84);
 }

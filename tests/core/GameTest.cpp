@@ -39,8 +39,8 @@ const SlotRow Slots[28] = {
 };
 
 void ExpectTheSlotTable(const Game& game) {
-  ASSERT_EQ(game.chdraw->sheetCount, 28);
-  for (int32_t slot = 0; slot < 28; ++slot) {
+  ASSERT_EQ(game.chdraw->sheetCount, SheetCount);
+  for (int32_t slot = 0; slot < SheetCount; ++slot) {
     const SpriteSheet& s = game.chdraw->sheets[slot];
     const SlotRow& r = Slots[slot];
     ASSERT_NE(s.surface, nullptr) << r.name;
@@ -140,9 +140,9 @@ TEST_F(GameObject, ResetClearsEveryPoolAndTheTwoCountersOnly) {
 // (OPTION), the play scene its HUD (POWERUP).
 struct SceneSpy : DrawObserver {
   void OnDrawSprite(int32_t, int32_t, int32_t slot, int32_t, int32_t, int32_t) override {
-    if (slot == 18) title = true;
-    if (slot == 24) option = true;
-    if (slot == 16) play = true;
+    if (slot == SheetSun) title = true;
+    if (slot == SheetOption) option = true;
+    if (slot == SheetPowerUp) play = true;
   }
   bool title = false, option = false, play = false;
 };

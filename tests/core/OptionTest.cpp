@@ -96,13 +96,13 @@ TEST_F(OptionScene, FirstVisitActsOnTheHeldButtonLaterVisitsWaitForARelease) {
 
 TEST_F(OptionScene, ReturnWithoutTouchingScreenReloadsNothing) {
   Enter();
-  const platform::Surface* titleSheet = game->chdraw->sheets[0].surface.get();
+  const platform::Surface* titleSheet = game->chdraw->sheets[SheetTitle].surface.get();
   const int32_t modeCalls = window.screen->setModeCalls;
   Choose(5);
   EXPECT_EQ(game->scene, SceneTitle);
   EXPECT_EQ(game->fadeCount, 14) << "the press frame and the release frame faded";
   EXPECT_EQ(window.screen->setModeCalls, modeCalls);
-  EXPECT_EQ(game->chdraw->sheets[0].surface.get(), titleSheet);
+  EXPECT_EQ(game->chdraw->sheets[SheetTitle].surface.get(), titleSheet);
 }
 
 TEST_F(OptionScene, SteppingScreenRoundStillRecreatesTheDisplayWithTheSameSheets) {
@@ -111,14 +111,14 @@ TEST_F(OptionScene, SteppingScreenRoundStillRecreatesTheDisplayWithTheSameSheets
   game->optionCursor = 1;
   for (int i = 0; i < 3; ++i) Press(platform::KeyZ);  // 0 -> 1 -> 2 -> 0
   ASSERT_EQ(game->settings.screenMode, 0);
-  const platform::Surface* titleSheet = game->chdraw->sheets[0].surface.get();
+  const platform::Surface* titleSheet = game->chdraw->sheets[SheetTitle].surface.get();
   const int32_t modeCalls = window.screen->setModeCalls;
   Choose(5);
   EXPECT_EQ(window.screen->setModeCalls, modeCalls + 1);
-  EXPECT_NE(game->chdraw->sheets[0].surface.get(), titleSheet) << "every sheet was loaded again";
-  EXPECT_EQ(game->chdraw->sheetCount, 28);
-  EXPECT_EQ(game->chdraw->sheets[27].cellWidth, 4);
-  EXPECT_EQ(game->chdraw->sheets[25].cellCount, 8);
+  EXPECT_NE(game->chdraw->sheets[SheetTitle].surface.get(), titleSheet) << "every sheet was loaded again";
+  EXPECT_EQ(game->chdraw->sheetCount, SheetCount);
+  EXPECT_EQ(game->chdraw->sheets[SheetVStripe].cellWidth, 4);
+  EXPECT_EQ(game->chdraw->sheets[SheetOptionText].cellCount, 8);
   EXPECT_TRUE(game->chdraw->fullScreen);
   EXPECT_TRUE(game->chdraw->doubled);
 }
@@ -141,7 +141,7 @@ TEST_F(OptionScene, TheThreeScreenModesOnReturn) {
     EXPECT_EQ(game->chdraw->fullScreen, c.fullScreen) << c.mode;
     EXPECT_EQ(window.screen->fullScreen, c.fullScreen) << c.mode;
     EXPECT_EQ(game->chdraw->doubled, c.doubled) << c.mode;
-    EXPECT_EQ(game->chdraw->sheetCount, 28) << c.mode;
+    EXPECT_EQ(game->chdraw->sheetCount, SheetCount) << c.mode;
     // The presented frame lands where the mode says.
     const platform::Rect& last = window.screen->presented.back().destination;
     if (!c.fullScreen) {

@@ -47,7 +47,7 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
     EXPECT_EQ(window.screen->setModeCalls, modeCalls + 1);
     EXPECT_EQ(window.screen->displaysAlive, 1);
     EXPECT_EQ(game->chdraw->fullScreen, game->settings.screenMode != 2);
-    EXPECT_EQ(game->chdraw->sheetCount, 28);
+    EXPECT_EQ(game->chdraw->sheetCount, SheetCount);
     const int32_t loads = std::min(1 + visit, Chsound::MaxSounds);
     EXPECT_EQ(game->chsound->soundCount, loads);
     EXPECT_EQ(audio.record->voices, 4 * loads) << "a refused load makes no voices";

@@ -146,7 +146,7 @@ TEST_F(TitleScene, TheCursorFollowsTheSlantedMenuAndPulses) {
     rec.draws.clear();
     game->frameCount = n;
     game->Title();
-    const std::vector<Draw> cursor = rec.Slot(1);
+    const std::vector<Draw> cursor = rec.Slot(SheetSelect);
     ASSERT_EQ(cursor.size(), 1u);
     cells.push_back(cursor[0].cell);
     EXPECT_EQ(cursor[0].mode, Add);
@@ -157,7 +157,7 @@ TEST_F(TitleScene, TheCursorFollowsTheSlantedMenuAndPulses) {
     game->titleCursor = row;
     rec.draws.clear();
     game->Title();
-    const Draw d = rec.Slot(1)[0];
+    const Draw d = rec.Slot(SheetSelect)[0];
     EXPECT_EQ(d.x, 196 + 8 * row);
     EXPECT_EQ(d.y, 98 + 38 * row);
   }
@@ -169,7 +169,7 @@ TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
   game->chdraw->observer = &rec;
   game->frameCount = 0;
   game->Title();
-  const std::vector<Draw> glows = rec.Slot(18);
+  const std::vector<Draw> glows = rec.Slot(SheetSun);
   ASSERT_EQ(glows.size(), 3u);
   // n = 0: step 6 degrees, rx = ry = 60, level 254.
   EXPECT_FLOAT_EQ(game->titleAngle, 6.0f);
@@ -183,7 +183,7 @@ TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
   rec.draws.clear();
   game->frameCount = 127;
   game->Title();
-  EXPECT_EQ(rec.Slot(18)[0].level, 0) << "the glow fades out at n = 127";
+  EXPECT_EQ(rec.Slot(SheetSun)[0].level, 0) << "the glow fades out at n = 127";
   game->chdraw->observer = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "input/Chinput.h"
 #include "stage/Telop.h"
 #include "support/FakeWindow.h"
@@ -18,7 +19,7 @@ struct Draw {
 struct Recorder : DrawObserver {
   void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
                     int32_t level) override {
-    EXPECT_EQ(slot, 3) << "text is drawn from LFONT";
+    EXPECT_EQ(slot, SheetLFont);
     EXPECT_EQ(mode, Keyed);
     EXPECT_EQ(level, 255);
     draws.push_back(Draw{x, y, cell});

@@ -13,6 +13,7 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "support/FakeAudio.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindow.h"
