@@ -38,15 +38,17 @@ constexpr int32_t TailFrames = 30;
 
 struct World {
   testing_support::FakeWindow window;
-  Chdraw draw;
+  Random random;
+  Chdraw draw{random};
   Chinput input;  // never created: no button is ever held
   GameSettings settings;
-  Player player;
-  Pshot playerShots;
-  Enemy enemies;
-  Eshot enemyShots;
-  Telop telops;
-  Back background;
+  const ActorContext context{draw, input, random};
+  Player player{context};
+  Pshot playerShots{context};
+  Enemy enemies{context};
+  Eshot enemyShots{context};
+  Telop telops{context};
+  Back background{context};
   Stage stage;
   int32_t endCountdown = 0;
 
@@ -55,26 +57,19 @@ struct World {
     Check(draw.Create(&window, 320, 240, false, 16));
     for (const SheetRow& row : SheetTable)
       Check(draw.LoadSheet(row.name, row.cellWidth, row.cellHeight));
-    chdraw = &draw;
-    chinput = &input;
   }
 
   // Every run starts from the same state, the random source included, so a finding replays.
   void Reset() {
-    Random::Seed(1);
-    player = Player();
-    playerShots = Pshot();
-    enemies = Enemy();
-    enemyShots = Eshot();
-    telops = Telop();
-    background = Back();
+    random.Seed(1);
+    static_cast<PlayerState&>(player) = PlayerState();
+    static_cast<PshotState&>(playerShots) = PshotState();
+    static_cast<EnemyState&>(enemies) = EnemyState();
+    static_cast<EshotState&>(enemyShots) = EshotState();
+    static_cast<TelopState&>(telops) = TelopState();
+    static_cast<BackState&>(background) = BackState();
     stage = Stage();
     endCountdown = 0;
-    Player::formation = 0;
-    Player::formationLatch = 0;
-    Player::missileTurn = 0;
-    Back::bandSheet = 0;
-    Back::overlaySheet = 0;
     player.playerShots = &playerShots;
     player.enemies = &enemies;
     enemies.player = &player;

@@ -8,10 +8,6 @@
 #include "actors/Player.h"
 #include "actors/Pshot.h"
 #include "core/AssetTable.h"
-#include "draw/Chdraw.h"
-#include "input/Chinput.h"
-#include "music/Chmidi.h"
-#include "sound/Chsound.h"
 #include "stage/Back.h"
 #include "stage/Stage.h"
 #include "stage/Telop.h"
@@ -19,20 +15,22 @@
 Game::Game(platform::Window* gameWindow, const GameStart& start)
     : window(gameWindow), clock(start.clock ? start.clock : &platform::SystemClock()) {
   scene = SceneTitle;
-  chdraw = new Chdraw();
-  chsound = new Chsound();
-  chmidi = new Chmidi();
-  chinput = new Chinput();
+  random.Seed(start.seed);
+  chdraw.emplace(random);
+  chsound.emplace();
+  chmidi.emplace();
+  chinput.emplace();
 
-  player = std::make_unique<Player>();
-  enemies = std::make_unique<Enemy>();
-  playerShots = std::make_unique<Pshot>();
-  enemyShots = std::make_unique<Eshot>();
-  background = std::make_unique<Back>();
+  const ActorContext context{*chdraw, *chinput, random};
+  player = std::make_unique<Player>(context);
+  enemies = std::make_unique<Enemy>(context);
+  playerShots = std::make_unique<Pshot>(context);
+  enemyShots = std::make_unique<Eshot>(context);
+  background = std::make_unique<Back>(context);
   background->scroll = 0;
-  telops = std::make_unique<Telop>();
-  bombs = std::make_unique<Bomb>();
-  items = std::make_unique<Item>();
+  telops = std::make_unique<Telop>(context);
+  bombs = std::make_unique<Bomb>(context);
+  items = std::make_unique<Item>(context);
   stage = std::make_unique<Stage>();
 
   player->playerShots = playerShots.get();
@@ -70,9 +68,9 @@ Game::Game(platform::Window* gameWindow, const GameStart& start)
   Reset();
   background->Reset(0);
 
-  chdraw->DrawSprite(0, 0, 0, 0, Keyed, 255);
-  chdraw->DrawSprite(0, 0, 0, 1, Add, 255);
-  chdraw->DrawSprite(0, 0, 0, 2, Add, 255);
+  chdraw->DrawSprite(0, 0, SheetTitle, 0, Keyed, 255);
+  chdraw->DrawSprite(0, 0, SheetTitle, 1, Add, 255);
+  chdraw->DrawSprite(0, 0, SheetTitle, 2, Add, 255);
   chdraw->Snapshot();
 }
 
@@ -86,14 +84,10 @@ Game::~Game() {
   player.reset();
   background.reset();
   telops.reset();
-  delete chdraw;
-  chdraw = nullptr;
-  delete chsound;
-  chsound = nullptr;
-  delete chmidi;
-  chmidi = nullptr;
-  delete chinput;
-  chinput = nullptr;
+  chdraw.reset();
+  chsound.reset();
+  chmidi.reset();
+  chinput.reset();
 }
 
 void Game::LoadAssets() {

@@ -11,7 +11,6 @@
 #include <memory>
 #include <sstream>
 
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "core/Options.h"
@@ -84,11 +83,11 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   FillTrigTables();
   const uint32_t seed =
       options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr));
-  Random::Seed(seed);
   session.Start(seed);
 
   GameStart start;
   start.windowed = options.windowed;
+  start.seed = seed;
   auto game = std::make_unique<Game>(host->GetWindow(), start);
   if (options.noWait) game->settings.frameWait = 0;
 
@@ -108,14 +107,14 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       }
       // A gamepad plugged in while the game runs: the input layer is set up again, so the
       // first device drives the seven buttons as if it had been there from the start.
-      if (host->TakeInputDevicesChanged()) chinput->Create(host->GetWindow());
+      if (host->TakeInputDevicesChanged()) game->chinput->Create(host->GetWindow());
       continue;
     }
     if (options.frames >= 0 && t >= options.frames) break;
     if (platform::InputScript* script = session.Script()) script->SetFrame(t);
     const bool wantsPicture = session.WantsPicture(t);
     if (wantsPicture) host->CaptureNextPresent();
-    const int32_t readsBefore = chinput->readCount;
+    const int32_t readsBefore = game->chinput->readCount;
     game->Frame();
     if (options.reportStartup && t == 0) {
       const std::chrono::duration<double, std::milli> sinceMain =
@@ -128,7 +127,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
     const bool presented = wantsPicture && host->TakeCapture(&picture);
     // A frame that read no buttons records none.
     const uint8_t buttons =
-        chinput->readCount != readsBefore ? ButtonBits(chinput->lastButtons) : 0;
+        game->chinput->readCount != readsBefore ? ButtonBits(game->chinput->lastButtons) : 0;
     if (!session.AfterFrame(t, *game, buttons, presented ? &picture : nullptr)) {
       end = RunSession::End::Desync;
       ++t;

@@ -269,11 +269,11 @@ uint32_t GameChecksum(const Game& game) {
   h.Add(game.settings.difficulty, game.settings.screenMode, game.settings.soundOn,
         game.settings.musicOn, game.settings.effectsOn);
   h.Add(game.stage->remaining, game.background->scroll);
-  if (chdraw) h.Add(chdraw->randomIndex);
+  if (game.chdraw) h.Add(game.chdraw->randomIndex);
 
   const Player& p = *game.player;
   h.Add(p.active, p.controllable, p.trailX[0], p.trailY[0], p.invulnerable, p.hp, p.powerCount,
-        p.powerStock, p.laserOn, p.frame, Player::formation, Player::missileTurn);
+        p.powerStock, p.laserOn, p.frame, p.formation, p.missileTurn);
   h.AddActive(game.enemies->records, [&](const EnemyRecord& e) {
     h.Add(e.x, e.y, e.hp, e.type, e.step, e.stepFrames, e.age, e.flash, e.lockedOn);
   });

@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-Chinput* chinput = nullptr;
-
 Chinput::~Chinput() {
   Release();
 }

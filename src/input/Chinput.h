@@ -50,5 +50,3 @@ class Chinput {
   ButtonState lastButtons;
   int32_t readCount = 0;
 };
-
-extern Chinput* chinput;

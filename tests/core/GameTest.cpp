@@ -11,7 +11,6 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
@@ -42,10 +41,10 @@ const SlotRow Slots[28] = {
     {"HSTRIPE", 320, 16, 320, 4, 4},    {"VSTRIPE", 16, 240, 4, 240, 4},
 };
 
-void ExpectTheSlotTable() {
-  ASSERT_EQ(chdraw->sheetCount, 28);
-  for (int32_t slot = 0; slot < 28; ++slot) {
-    const SpriteSheet& s = chdraw->sheets[slot];
+void ExpectTheSlotTable(const Game& game) {
+  ASSERT_EQ(game.chdraw->sheetCount, SheetCount);
+  for (int32_t slot = 0; slot < SheetCount; ++slot) {
+    const SpriteSheet& s = game.chdraw->sheets[slot];
     const SlotRow& r = Slots[slot];
     ASSERT_NE(s.surface, nullptr) << r.name;
     EXPECT_EQ(s.surface->Width(), r.width) << r.name;
@@ -60,7 +59,6 @@ class GameObject : public ::testing::Test {
  protected:
   void SetUp() override {
     FillTrigTables();
-    Random::Seed(1);
     start.clock = &clock;
     game = std::make_unique<Game>(&window, start);
   }
@@ -85,8 +83,8 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
   EXPECT_EQ(game->settings.musicOn, 1);
   EXPECT_EQ(game->settings.effectsOn, 1);
   EXPECT_EQ(game->desktop16, 1) << "the fake desktop runs at 16 bits";
-  EXPECT_TRUE(chdraw->doubled);
-  EXPECT_TRUE(chdraw->fullScreen);
+  EXPECT_TRUE(game->chdraw->doubled);
+  EXPECT_TRUE(game->chdraw->fullScreen);
   EXPECT_EQ(game->player->active, 0);
   for (const auto& r : game->enemies->records) EXPECT_EQ(r.active, 0);
   for (const auto& r : game->enemyShots->records) EXPECT_EQ(r.active, 0);
@@ -97,14 +95,14 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
 }
 
 TEST_F(GameObject, TheTwentyEightSheetsFillTheirSlots) {
-  ExpectTheSlotTable();
+  ExpectTheSlotTable(*game);
 }
 
 TEST_F(GameObject, TheTitlePictureIsDrawnAndSnapshottedAtStartUp) {
   // The snapshot holds the title picture; the first fade frame would show it.
   bool anyLight = false;
   for (int y = 0; y < 240 && !anyLight; ++y) {
-    for (int x = 0; x < 320; ++x) anyLight |= chdraw->effectSurface->PixelAt(x, y) != 0;
+    for (int x = 0; x < 320; ++x) anyLight |= game->chdraw->effectSurface->PixelAt(x, y) != 0;
   }
   EXPECT_TRUE(anyLight);
 }
@@ -145,9 +143,9 @@ TEST_F(GameObject, ResetClearsEveryPoolAndTheTwoCountersOnly) {
 // (OPTION), the play scene its HUD (POWERUP).
 struct SceneSpy : DrawObserver {
   void OnDrawSprite(int32_t, int32_t, int32_t slot, int32_t, int32_t, int32_t) override {
-    if (slot == 18) title = true;
-    if (slot == 24) option = true;
-    if (slot == 16) play = true;
+    if (slot == SheetSun) title = true;
+    if (slot == SheetOption) option = true;
+    if (slot == SheetPowerUp) play = true;
   }
   bool title = false, option = false, play = false;
 };
@@ -167,14 +165,14 @@ TEST_F(GameObject, EachSceneValueRunsItsSceneAndChoosesItsPresentation) {
   };
   for (const Case& c : cases) {
     SceneSpy spy;
-    chdraw->observer = &spy;
+    game->chdraw->observer = &spy;
     game->scene = c.scene;
     game->fadeCount = 5;
     game->jitterCount = 5;
     game->frameCount = 0;
     const size_t before = window.screen->presented.size();
     game->Frame();
-    chdraw->observer = nullptr;
+    game->chdraw->observer = nullptr;
     EXPECT_EQ(spy.title, c.title) << "scene " << c.scene;
     EXPECT_EQ(spy.option, c.option) << "scene " << c.scene;
     EXPECT_EQ(spy.play, c.play) << "scene " << c.scene;
@@ -256,8 +254,7 @@ TEST_F(GameObject, WithoutFrameWaitTheMarkIsStillTaken) {
 }
 
 TEST_F(GameObject, TheQuitFrameIsPacedAndCountedButNotPresented) {
-  Game::titleCursor = 3;
-  Game::titleMoveLock = 0;
+  game->titleCursor = 3;
   window.screen->keys[platform::KeyZ] = 0x80;
   game->Frame();  // the first frame: unpaced
   ASSERT_EQ(game->scene, SceneQuit);
@@ -267,13 +264,12 @@ TEST_F(GameObject, TheQuitFrameIsPacedAndCountedButNotPresented) {
   game->Frame();
   EXPECT_EQ(game->frameCount, 1) << "a further frame does nothing at all";
   EXPECT_EQ(clock.reads, reads) << "not even the clock";
-  Game::titleCursor = 0;
 }
 
 TEST_F(GameObject, WithoutAWindowTheGameRunsOnWithoutAPicture) {
   game.reset();
   Game blind(nullptr, start);
-  EXPECT_FALSE(chdraw->ready);
+  EXPECT_FALSE(blind.chdraw->ready);
   for (int i = 0; i < 5; ++i) blind.Frame();
   EXPECT_EQ(blind.frameCount, 5);
 }

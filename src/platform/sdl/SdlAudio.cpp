@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/AudioDevice.h"
+#include "platform/CHandle.h"
 #include "platform/MidiOutput.h"
 #include "platform/MidiTimer.h"
 #include "platform/sdl/FluidSynth.h"
@@ -52,6 +53,9 @@ class SdlVoice : public SoundVoice {
     std::lock_guard<std::mutex> guard(mixer_->mutex);
     mixer_->voices.push_back(&state_);
   }
+  // The mixer holds the address of `state_`: a copy would be played by nobody.
+  SdlVoice(const SdlVoice&) = delete;
+  SdlVoice& operator=(const SdlVoice&) = delete;
   ~SdlVoice() override {
     std::lock_guard<std::mutex> guard(mixer_->mutex);
     auto& v = mixer_->voices;
@@ -68,7 +72,9 @@ class SdlVoice : public SoundVoice {
     state_.playing = true;
     return true;
   }
-  SdlVoice* Duplicate() const { return new SdlVoice(mixer_, state_.samples, blockAlign_, rate_); }
+  std::unique_ptr<SdlVoice> Duplicate() const {
+    return std::make_unique<SdlVoice>(mixer_, state_.samples, blockAlign_, rate_);
+  }
 
  private:
   Mixer* mixer_;
@@ -106,25 +112,24 @@ class SdlAudioDevice : public AudioDevice {
       const uint64_t frames =
           static_cast<uint64_t>(whole / format.blockAlign) * Rate / format.samplesPerSec + 64;
       converted->reserve(2 * static_cast<size_t>(frames));
-      SDL_AudioStream* stream =
+      const CHandle<SDL_AudioStream, SDL_FreeAudioStream> stream(
           SDL_NewAudioStream(source, static_cast<Uint8>(format.channels),
-                             static_cast<int>(format.samplesPerSec), AUDIO_F32SYS, 2, Rate);
+                             static_cast<int>(format.samplesPerSec), AUDIO_F32SYS, 2, Rate));
       if (!stream) return nullptr;
       // SDL 2.26 loses samples when one put makes much output at once, so the sound goes in
       // small whole blocks.
       const uint32_t chunk = std::max<uint32_t>(1, 256 / format.blockAlign) * format.blockAlign;
       bool ok = true;
       for (uint32_t done = 0; ok && done < whole; done += chunk) {
-        ok = SDL_AudioStreamPut(stream, samples + done,
+        ok = SDL_AudioStreamPut(stream.get(), samples + done,
                                 static_cast<int>(std::min(chunk, whole - done))) == 0;
       }
-      ok = ok && SDL_AudioStreamFlush(stream) == 0;
+      ok = ok && SDL_AudioStreamFlush(stream.get()) == 0;
       float part[1024];
       int got = 0;
-      while (ok && (got = SDL_AudioStreamGet(stream, part, sizeof part)) > 0) {
+      while (ok && (got = SDL_AudioStreamGet(stream.get(), part, sizeof part)) > 0) {
         converted->insert(converted->end(), part, part + got / static_cast<int>(sizeof(float)));
       }
-      SDL_FreeAudioStream(stream);
       if (!ok || got < 0) return nullptr;
     }
     return std::make_unique<SdlVoice>(mixer_, std::move(converted), format.blockAlign,
@@ -132,7 +137,7 @@ class SdlAudioDevice : public AudioDevice {
   }
 
   std::unique_ptr<SoundVoice> DuplicateVoice(SoundVoice& original) override {
-    return std::unique_ptr<SoundVoice>(static_cast<SdlVoice&>(original).Duplicate());
+    return static_cast<SdlVoice&>(original).Duplicate();
   }
 
  private:

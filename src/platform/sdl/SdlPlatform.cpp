@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/CHandle.h"
 
 namespace platform {
 
@@ -18,20 +19,22 @@ namespace {
 constexpr int32_t CanvasWidth = 320;
 constexpr int32_t CanvasHeight = 240;
 
+using WindowHandle = CHandle<SDL_Window, SDL_DestroyWindow>;
+using RendererHandle = CHandle<SDL_Renderer, SDL_DestroyRenderer>;
+using TextureHandle = CHandle<SDL_Texture, SDL_DestroyTexture>;
+using ControllerHandle = CHandle<SDL_GameController, SDL_GameControllerClose>;
+using JoystickHandle = CHandle<SDL_Joystick, SDL_JoystickClose>;
+
 class SdlWindow;
 
 class SdlDisplay : public Display {
  public:
-  SdlDisplay(SdlWindow* owner, SDL_Window* window, SDL_Renderer* renderer, uint32_t greenMask)
-      : owner_(owner), window_(window), renderer_(renderer), greenMask_(greenMask) {
+  SdlDisplay(SdlWindow* owner, SDL_Window* window, RendererHandle renderer, uint32_t greenMask)
+      : owner_(owner), window_(window), renderer_(std::move(renderer)), greenMask_(greenMask) {
     // Under the dummy driver nothing can be seen: scaling every frame into its invisible window
     // would cost most of a headless run, so the picture only goes to a pending capture.
     const char* driver = SDL_GetCurrentVideoDriver();
     invisible_ = driver && std::strcmp(driver, "dummy") == 0;
-  }
-  ~SdlDisplay() override {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
   }
 
   bool SetMode(bool fullScreen, int32_t bitsPerPixel) override;
@@ -50,8 +53,8 @@ class SdlDisplay : public Display {
 
   SdlWindow* owner_;
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  SDL_Texture* texture_ = nullptr;
+  RendererHandle renderer_;
+  TextureHandle texture_;  // released before the renderer that made it
   int32_t textureWidth_ = 0;
   int32_t textureHeight_ = 0;
   uint32_t greenMask_;
@@ -87,12 +90,8 @@ class SdlKeyboard : public KeyboardDevice {
 
 class SdlJoystick : public JoystickDevice {
  public:
-  SdlJoystick(SDL_GameController* controller, SDL_Joystick* joystick)
-      : controller_(controller), joystick_(joystick) {}
-  ~SdlJoystick() override {
-    if (controller_) SDL_GameControllerClose(controller_);
-    if (joystick_) SDL_JoystickClose(joystick_);
-  }
+  SdlJoystick(ControllerHandle controller, JoystickHandle joystick)
+      : controller_(std::move(controller)), joystick_(std::move(joystick)) {}
   bool SetAxisRange(int32_t min, int32_t max) override {
     min_ = min;
     max_ = max;
@@ -100,8 +99,8 @@ class SdlJoystick : public JoystickDevice {
   }
   bool Acquire() override { return true; }
   DeviceResult Poll() override {
-    const bool attached = controller_ ? SDL_GameControllerGetAttached(controller_)
-                                      : SDL_JoystickGetAttached(joystick_);
+    const bool attached = controller_ ? SDL_GameControllerGetAttached(controller_.get())
+                                      : SDL_JoystickGetAttached(joystick_.get());
     return attached ? DeviceResult::Ok : DeviceResult::Failed;
   }
   DeviceResult GetState(JoystickState* state) override {
@@ -109,31 +108,31 @@ class SdlJoystick : public JoystickDevice {
     int32_t rawX = 0, rawY = 0;
     bool left = false, right = false, up = false, down = false;
     if (controller_) {
-      rawX = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
-      rawY = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY);
-      left = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-      right = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-      up = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_UP);
-      down = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+      rawX = SDL_GameControllerGetAxis(controller_.get(), SDL_CONTROLLER_AXIS_LEFTX);
+      rawY = SDL_GameControllerGetAxis(controller_.get(), SDL_CONTROLLER_AXIS_LEFTY);
+      left = SDL_GameControllerGetButton(controller_.get(), SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+      right = SDL_GameControllerGetButton(controller_.get(), SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+      up = SDL_GameControllerGetButton(controller_.get(), SDL_CONTROLLER_BUTTON_DPAD_UP);
+      down = SDL_GameControllerGetButton(controller_.get(), SDL_CONTROLLER_BUTTON_DPAD_DOWN);
       state->rgbButtons[0] =
-          SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_A) ? 0x80 : 0;
+          SDL_GameControllerGetButton(controller_.get(), SDL_CONTROLLER_BUTTON_A) ? 0x80 : 0;
       state->rgbButtons[1] =
-          SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_B) ? 0x80 : 0;
+          SDL_GameControllerGetButton(controller_.get(), SDL_CONTROLLER_BUTTON_B) ? 0x80 : 0;
       state->rgbButtons[2] =
-          SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_X) ? 0x80 : 0;
+          SDL_GameControllerGetButton(controller_.get(), SDL_CONTROLLER_BUTTON_X) ? 0x80 : 0;
     } else {
-      if (SDL_JoystickNumAxes(joystick_) > 0) rawX = SDL_JoystickGetAxis(joystick_, 0);
-      if (SDL_JoystickNumAxes(joystick_) > 1) rawY = SDL_JoystickGetAxis(joystick_, 1);
-      if (SDL_JoystickNumHats(joystick_) > 0) {
-        const Uint8 hat = SDL_JoystickGetHat(joystick_, 0);
+      if (SDL_JoystickNumAxes(joystick_.get()) > 0) rawX = SDL_JoystickGetAxis(joystick_.get(), 0);
+      if (SDL_JoystickNumAxes(joystick_.get()) > 1) rawY = SDL_JoystickGetAxis(joystick_.get(), 1);
+      if (SDL_JoystickNumHats(joystick_.get()) > 0) {
+        const Uint8 hat = SDL_JoystickGetHat(joystick_.get(), 0);
         left = hat & SDL_HAT_LEFT;
         right = hat & SDL_HAT_RIGHT;
         up = hat & SDL_HAT_UP;
         down = hat & SDL_HAT_DOWN;
       }
-      const int buttons = std::min(SDL_JoystickNumButtons(joystick_), 3);
+      const int buttons = std::min(SDL_JoystickNumButtons(joystick_.get()), 3);
       for (int i = 0; i < buttons; ++i) {
-        state->rgbButtons[i] = SDL_JoystickGetButton(joystick_, i) ? 0x80 : 0;
+        state->rgbButtons[i] = SDL_JoystickGetButton(joystick_.get(), i) ? 0x80 : 0;
       }
     }
     state->lX = Scale(rawX);
@@ -153,26 +152,25 @@ class SdlJoystick : public JoystickDevice {
     return static_cast<int32_t>(std::clamp<int64_t>(v, min_, max_));
   }
 
-  SDL_GameController* controller_;
-  SDL_Joystick* joystick_;
+  ControllerHandle controller_;
+  JoystickHandle joystick_;
   int32_t min_ = -32768;
   int32_t max_ = 32767;
 };
 
 class SdlWindow : public Window {
  public:
-  SdlWindow(SDL_Window* window, const SdlOptions& options) : window_(window), options_(options) {}
-  ~SdlWindow() override {
-    if (window_) SDL_DestroyWindow(window_);
-  }
+  SdlWindow(WindowHandle window, const SdlOptions& options)
+      : window_(std::move(window)), options_(options) {}
 
   std::unique_ptr<Display> CreateDisplay() override {
     if (!window_) return nullptr;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    RendererHandle renderer(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) return nullptr;
-    return std::make_unique<SdlDisplay>(this, window_, renderer, options_.greenMask);
+    return std::make_unique<SdlDisplay>(this, window_.get(), std::move(renderer),
+                                        options_.greenMask);
   }
   int32_t DesktopBitsPerPixel() override {
     SDL_DisplayMode mode;
@@ -182,28 +180,28 @@ class SdlWindow : public Window {
   bool GetWindowRect(Rect* rect) override {
     if (!window_) return false;
     int x, y, w, h;
-    SDL_GetWindowPosition(window_, &x, &y);
-    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowPosition(window_.get(), &x, &y);
+    SDL_GetWindowSize(window_.get(), &w, &h);
     *rect = Rect{x, y, x + w, y + h};
     return true;
   }
   bool MoveWindow(const Rect& rect) override {
     if (!window_) return false;
-    SDL_SetWindowSize(window_, rect.Width(), rect.Height());
-    SDL_SetWindowPosition(window_, rect.left, rect.top);
+    SDL_SetWindowSize(window_.get(), rect.Width(), rect.Height());
+    SDL_SetWindowPosition(window_.get(), rect.left, rect.top);
     return true;
   }
   bool GetClientRect(Rect* rect) override {
     if (!window_) return false;
     int w, h;
-    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowSize(window_.get(), &w, &h);
     *rect = Rect{0, 0, w, h};
     return true;
   }
   bool ClientToScreen(int32_t* x, int32_t* y) override {
     if (!window_) return false;
     int wx, wy;
-    SDL_GetWindowPosition(window_, &wx, &wy);
+    SDL_GetWindowPosition(window_.get(), &wx, &wy);
     *x += wx;
     *y += wy;
     return true;
@@ -216,18 +214,20 @@ class SdlWindow : public Window {
   std::unique_ptr<KeyboardDevice> CreateKeyboard() override {
     if (options_.script) return options_.script->CreateKeyboard();
     if (!window_) return nullptr;
-    return std::make_unique<SdlKeyboard>(window_);
+    return std::make_unique<SdlKeyboard>(window_.get());
   }
   std::unique_ptr<JoystickDevice> CreateFirstJoystick() override {
     if (options_.script) return nullptr;
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return nullptr;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
       if (SDL_IsGameController(i)) {
-        if (SDL_GameController* c = SDL_GameControllerOpen(i)) {
-          return std::make_unique<SdlJoystick>(c, nullptr);
+        if (ControllerHandle c{SDL_GameControllerOpen(i)}) {
+          return std::make_unique<SdlJoystick>(std::move(c), nullptr);
         }
       }
-      if (SDL_Joystick* j = SDL_JoystickOpen(i)) return std::make_unique<SdlJoystick>(nullptr, j);
+      if (JoystickHandle j{SDL_JoystickOpen(i)}) {
+        return std::make_unique<SdlJoystick>(nullptr, std::move(j));
+      }
     }
     return nullptr;
   }
@@ -235,9 +235,9 @@ class SdlWindow : public Window {
   // The window goes out of sight at once; the SDL window itself lives until the host ends,
   // after the game object has released its display.
   void Destroy() {
-    if (window_) SDL_HideWindow(window_);
+    if (window_) SDL_HideWindow(window_.get());
   }
-  SDL_Window* Handle() const { return window_; }
+  SDL_Window* Handle() const { return window_.get(); }
   int32_t Scale() const { return options_.windowScale; }
 
   void Capture() {
@@ -261,7 +261,7 @@ class SdlWindow : public Window {
   }
 
  private:
-  SDL_Window* window_;
+  WindowHandle window_;
   SdlOptions options_;
   int32_t cursorCount_ = 0;
   bool captureWanted_ = false;
@@ -282,12 +282,12 @@ bool SdlDisplay::SetMode(bool fullScreen, int32_t) {
     }
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
     // Placed by Show on the output's size as it is at each presentation.
-    return SDL_RenderSetLogicalSize(renderer_, 0, 0) == 0;
+    return SDL_RenderSetLogicalSize(renderer_.get(), 0, 0) == 0;
   }
   if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
   const int scale = owner_->Scale();
   SDL_SetWindowSize(window_, CanvasWidth * scale, CanvasHeight * scale);
-  return SDL_RenderSetLogicalSize(renderer_, CanvasWidth * scale, CanvasHeight * scale) == 0;
+  return SDL_RenderSetLogicalSize(renderer_.get(), CanvasWidth * scale, CanvasHeight * scale) == 0;
 }
 
 bool SdlDisplay::Blit(const Surface& source, const Rect& sourceRect, const Rect& destination) {
@@ -314,30 +314,30 @@ bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, const Rect&
     return true;
   }
   if (!texture_ || w > textureWidth_ || h > textureHeight_) {
-    if (texture_) SDL_DestroyTexture(texture_);
+    texture_.reset();
     const Uint32 format = greenMask_ == 0x7E0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
-    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    texture_.reset(SDL_CreateTexture(renderer_.get(), format, SDL_TEXTUREACCESS_STREAMING, w, h));
     if (!texture_) return false;
     textureWidth_ = w;
     textureHeight_ = h;
   }
   const SDL_Rect area{0, 0, w, h};
   const uint8_t* first = source.Row(sourceRect.top) + static_cast<size_t>(sourceRect.left) * 2;
-  if (SDL_UpdateTexture(texture_, &area, first, source.Pitch()) != 0) return false;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (SDL_UpdateTexture(texture_.get(), &area, first, source.Pitch()) != 0) return false;
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
   SDL_Rect to{target.left, target.top, target.Width(), target.Height()};
   if (fullScreen_) {
     // The output's size now: a window manager may still be resizing the window, or resize it
     // later.
     int outputWidth = 0, outputHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return false;
+    if (SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight) != 0) return false;
     const LogicalScreenPlacement p = PlaceLogicalScreen(outputWidth, outputHeight);
     to = SDL_Rect{p.x + target.left * p.scale, p.y + target.top * p.scale, target.Width() * p.scale,
                   target.Height() * p.scale};
   }
-  if (SDL_RenderCopy(renderer_, texture_, &area, &to) != 0) return false;
-  SDL_RenderPresent(renderer_);
+  if (SDL_RenderCopy(renderer_.get(), texture_.get(), &area, &to) != 0) return false;
+  SDL_RenderPresent(renderer_.get());
   owner_->OnPresented(source, sourceRect);
   return true;
 }
@@ -351,15 +351,15 @@ class SdlHostImpl : public SdlHost {
     }
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
     eventsReady_ = SDL_Init(SDL_INIT_EVENTS) == 0;
-    SDL_Window* handle = nullptr;
+    WindowHandle handle;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      handle = SDL_CreateWindow("VELDRANE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                CanvasWidth * options.windowScale,
-                                CanvasHeight * options.windowScale, SDL_WINDOW_SHOWN);
+      handle.reset(SDL_CreateWindow("VELDRANE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    CanvasWidth * options.windowScale,
+                                    CanvasHeight * options.windowScale, SDL_WINDOW_SHOWN));
       if (!handle) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (!options.script) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    window_ = std::make_unique<SdlWindow>(handle, options);
+    window_ = std::make_unique<SdlWindow>(std::move(handle), options);
   }
   ~SdlHostImpl() override {
     window_.reset();
