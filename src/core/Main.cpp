@@ -15,6 +15,7 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "core/Options.h"
+#include "core/Replay.h"
 #include "core/RunSession.h"
 #include "input/Chinput.h"
 #include "platform/Host.h"
@@ -85,12 +86,18 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   const uint32_t seed =
       options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr));
   Random::Seed(seed);
-  session.Start(seed);
 
   GameStart start;
   start.windowed = options.windowed;
+  start.settings.screenMode = options.windowed ? 2 : 0;
+  if (options.startSettingsGiven) start.settings = options.startSettings;
+  // A replay starts from the settings it was recorded with, whatever this run's are.
+  const ReplaySettings* replayed = session.ReplayedSettings();
+  if (replayed) ApplySettings(*replayed, &start.settings);
   auto game = std::make_unique<Game>(host->GetWindow(), start);
+  if (replayed) game->desktop16 = replayed->desktop16;
   if (options.noWait) game->settings.frameWait = 0;
+  session.Start(seed, SettingsOf(*game));
 
   RunSession::End end = RunSession::End::Frames;
   int64_t t = 0;

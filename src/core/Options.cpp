@@ -145,6 +145,28 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!takeValue(&options->recordFile)) return false;
     } else if (arg == "--replay") {
       if (!takeValue(&options->replayFile)) return false;
+    } else if (arg == "--start-settings") {
+      if (!takeValue(&v)) return false;
+      // Difficulty and screen mode 0..2, SE, BGM and Effect 0..1.
+      constexpr int64_t Highest[5] = {2, 2, 1, 1, 1};
+      int64_t values[5] = {};
+      size_t from = 0, count = 0;
+      for (; count < 5 && from <= v.size(); ++count) {
+        size_t comma = v.find(',', from);
+        if (comma == std::string::npos) comma = v.size();
+        if (!ParseInteger(v.substr(from, comma - from), 0, Highest[count], &values[count])) break;
+        from = comma + 1;
+      }
+      if (count != 5 || from != v.size() + 1) {
+        *error = "--start-settings: expected DIFFICULTY,SCREEN,SE,BGM,EFFECT, e.g. 1,0,1,1,0";
+        return false;
+      }
+      options->startSettingsGiven = true;
+      options->startSettings.difficulty = static_cast<int32_t>(values[0]);
+      options->startSettings.screenMode = static_cast<int32_t>(values[1]);
+      options->startSettings.soundOn = static_cast<uint8_t>(values[2]);
+      options->startSettings.musicOn = static_cast<uint8_t>(values[3]);
+      options->startSettings.effectsOn = static_cast<uint8_t>(values[4]);
     } else if (arg == "--report-startup") {
       if (!noValue()) return false;
       options->reportStartup = true;

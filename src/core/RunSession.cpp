@@ -205,9 +205,13 @@ bool RunSession::CheckNoOverlap(const Options& o) {
   return true;
 }
 
-void RunSession::Start(uint32_t seed) {
+const ReplaySettings* RunSession::ReplayedSettings() const {
+  return !replayPath_.empty() && replay_.hasSettings ? &replay_.settings : nullptr;
+}
+
+void RunSession::Start(uint32_t seed, const ReplaySettings& settings) {
   if (!record_.IsOpen()) return;
-  encoder_ = std::make_unique<ReplayEncoder>(seed);
+  encoder_ = std::make_unique<ReplayEncoder>(seed, settings);
   // The header at once: a run killed in its first second still leaves a replay of no frames.
   WriteRecord(true);
 }

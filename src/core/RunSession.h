@@ -40,8 +40,11 @@ class RunSession {
   bool Open(Options* options);
   // The scripted buttons, or null when they come from the keyboard and gamepad.
   platform::InputScript* Script() { return scripted_ ? &script_ : nullptr; }
-  // The seed is known: the recording begins.
-  void Start(uint32_t seed);
+  // The settings the replay being played starts from; null when no replay is played, or when
+  // it holds none (versions 1 and 2 play from the run's own, as they always did).
+  const ReplaySettings* ReplayedSettings() const;
+  // The game is made with its seed and its settings: the recording begins.
+  void Start(uint32_t seed, const ReplaySettings& settings);
 
   // Whether the picture presented in frame `t` is wanted.
   bool WantsPicture(int64_t t) const;
