@@ -136,8 +136,7 @@ TEST(ReplayFile, TheSettingsRecordOfVersionThree) {
       {"all at their least", {0, 0, 0, 0, 0, 0, 0, 0}, nullptr, settings(0, 0, 0, 0, 0, 0)},
       {"all at their most", {2, 2, 1, 1, 1, 1, 0, 0}, nullptr, settings(2, 2, 1, 1, 1, 1)},
       {"Effect off alone", {1, 0, 1, 1, 0, 0, 0, 0}, nullptr, settings(1, 0, 1, 1, 0, 0)},
-      {"window on a 16-bit desktop", {1, 2, 1, 1, 1, 1, 0, 0}, nullptr,
-       settings(1, 2, 1, 1, 1, 1)},
+      {"window on a 16-bit desktop", {1, 2, 1, 1, 1, 1, 0, 0}, nullptr, settings(1, 2, 1, 1, 1, 1)},
       {"difficulty 3", {3, 0, 1, 1, 1, 0, 0, 0}, "settings are out of range", {}},
       {"screen mode 3", {1, 3, 1, 1, 1, 0, 0, 0}, "settings are out of range", {}},
       {"SE 2", {1, 0, 2, 1, 1, 0, 0, 0}, "settings are out of range", {}},
@@ -163,8 +162,8 @@ TEST(ReplayFile, TheSettingsRecordOfVersionThree) {
     EXPECT_TRUE(back.hasSettings) << row.what;
     EXPECT_EQ(back.settings, row.expected) << row.what;
     // And the writer puts the same record back.
-    EXPECT_TRUE(std::equal(bytes.begin() + 16, bytes.begin() + 24,
-                           SerializeReplay(back).begin() + 16))
+    EXPECT_TRUE(
+        std::equal(bytes.begin() + 16, bytes.begin() + 24, SerializeReplay(back).begin() + 16))
         << row.what;
   }
 }
