@@ -67,6 +67,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
     std::fputs(OptionsHelp, stdout);
     return 0;
   }
+  if (options.listReplays) return RunSession::ListKept(stdout);
 
   RunSession session;
   if (!session.Open(&options)) return RunSession::ExitBadStart;

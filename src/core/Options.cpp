@@ -25,10 +25,18 @@ const char* const OptionsHelp =
     "                          \"T KEYS\", from frame T on hold KEYS (UDLRZXC, or - for none)\n"
     "  --trace FILE            write one line of game state after every frame\n"
     "  --record FILE           record the seed and the buttons of every frame as a replay,\n"
-    "                          written as the game goes (to FILE.part while an old FILE stays)\n"
-    "  --replay FILE           play a recorded replay back and verify it\n"
+    "                          written as the game goes (to FILE.part while an old FILE stays);\n"
+    "                          the game is then not kept among your replays\n"
+    "  --replay FILE           play a recorded replay back and verify it; in a window P or\n"
+    "                          Space pauses, period or Right steps one frame while paused, Tab\n"
+    "                          held runs it without frame pacing\n"
+    "  --replays               list the games kept in $XDG_DATA_HOME/veldrane/replays (or\n"
+    "                          ~/.local/share/veldrane/replays), newest first, and exit\n"
     "  --report-startup        print the milliseconds from process start to the first\n"
     "                          presented frame on stderr\n"
+    "\n"
+    "Every game played is kept as a replay in that folder, the last 20 and the best-scoring\n"
+    "one; runs with --headless, --replay or --record keep nothing.\n"
     "\n"
     "Exit codes: 0 done, 2 nothing played (bad option or file), 3 replay mismatch, 4 an output\n"
     "could not be written, 128+N ended by signal N with every output finished.\n";
@@ -80,6 +88,9 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     if (arg == "--help" || arg == "-h") {
       if (!noValue()) return false;
       options->help = true;
+    } else if (arg == "--replays") {
+      if (!noValue()) return false;
+      options->listReplays = true;
     } else if (arg == "--window") {
       options->windowed = true;
       if (hasValue) {

@@ -15,6 +15,7 @@ struct Screenshot {
 
 struct Options {
   bool help = false;
+  bool listReplays = false;
   bool windowed = false;
   int32_t windowScale = 2;
   bool seedGiven = false;

@@ -1,15 +1,18 @@
 // What one run of the program reads and writes around its frames: the input script, or the
-// replay it plays back and checks; the replay it records; the trace; the screenshots. Inputs are
-// read whole and bounded before play; outputs are checked before play and on every write after.
-// A failed output is reported once and the game plays on without it.
+// replay it plays back and checks; the replay it records, or else the one it keeps among the
+// player's games; the trace; the screenshots. Inputs are read whole and bounded before play;
+// outputs are checked before play and on every write after. A failed output is reported once
+// and the game plays on without it.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Replay.h"
+#include "core/ReplayFolder.h"
 #include "platform/InputScript.h"
 #include "platform/OutputFile.h"
 
@@ -34,6 +37,9 @@ class RunSession {
 
   RunSession();
   ~RunSession();
+
+  // Prints the games kept in the player's replay folder (--replays); returns the exit code.
+  static int ListKept(std::FILE* out);
 
   // Reads the inputs and checks and opens the outputs. False when the run cannot start: the
   // message is printed and the exit code is ExitBadStart. A replay sets the seed and the frames.
@@ -65,6 +71,9 @@ class RunSession {
   void WriteTrace(int64_t t, const Game& game);
   void WriteRecord(bool sync);
   void ReportRecordFailure();
+  void OpenKept(uint32_t seed);
+  void RenameKept(bool finished);
+  void ReportKeptFailure(const std::string& why);
 
   platform::InputScript script_;
   bool scripted_ = false;
@@ -80,6 +89,12 @@ class RunSession {
   platform::OutputFile record_;
   std::unique_ptr<ReplayEncoder> encoder_;
   bool recordReported_ = false;
+
+  // Keeping the game among the player's replays: a recording of its own, named by the run.
+  bool keep_ = false;
+  std::string keptFolder_;
+  KeptName keptName_;  // what the file is called now
+  int64_t bestScore_ = 0;
 
   std::string tracePath_;
   platform::OutputFile trace_;
