@@ -16,6 +16,7 @@
 #include "core/Game.h"
 #include "core/Options.h"
 #include "core/Replay.h"
+#include "core/ReplayViewer.h"
 #include "core/RunSession.h"
 #include "input/Chinput.h"
 #include "platform/Host.h"
@@ -100,6 +101,8 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   if (options.noWait) game->settings.frameWait = 0;
   session.Start(seed, SettingsOf(*game));
 
+  // A replay can be paused, stepped and run fast by its viewer; a game played cannot (yet).
+  ReplayViewer viewer;
   RunSession::End end = RunSession::End::Frames;
   int64_t t = 0;
   std::vector<uint8_t> picture;
@@ -120,6 +123,15 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       continue;
     }
     if (options.frames >= 0 && t >= options.frames) break;
+    const platform::ViewerKeys keys = host->TakeViewerKeys();
+    if (session.Replaying()) {
+      const ReplayViewer::Next next = viewer.Take(keys);
+      if (!next.runFrame) {
+        game->clock->SleepMs(5);
+        continue;
+      }
+      game->settings.frameWait = next.paced && !options.noWait ? 1 : 0;
+    }
     if (platform::InputScript* script = session.Script()) script->SetFrame(static_cast<int32_t>(t));
     const bool wantsPicture = session.WantsPicture(t);
     if (wantsPicture) host->CaptureNextPresent();

@@ -44,6 +44,7 @@ class RunSession {
   // Reads the inputs and checks and opens the outputs. False when the run cannot start: the
   // message is printed and the exit code is ExitBadStart. A replay sets the seed and the frames.
   bool Open(Options* options);
+  bool Replaying() const { return !replayPath_.empty(); }
   // The scripted buttons, or null when they come from the keyboard and gamepad.
   platform::InputScript* Script() { return scripted_ ? &script_ : nullptr; }
   // The settings the replay being played starts from; null when no replay is played, or when
