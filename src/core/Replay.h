@@ -16,7 +16,7 @@
 //                 it was before the first frame (the option screen may change it later; those
 //                 presses are in the frames)
 //                   16  1  difficulty: 0 Easy, 1 Normal, 2 Hard
-//                   17  1  screen mode: 0 full screen doubled, 1 full screen unscaled, 2 window
+//                   17  1  screen mode: 0 doubled full screen, 1 unscaled full screen, 2 window
 //                   18  1  SE: 0 off, 1 on
 //                   19  1  BGM: 0 off, 1 on
 //                   20  1  Effect: 0 off, 1 on
