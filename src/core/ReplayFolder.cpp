@@ -134,6 +134,13 @@ bool RotateKeptReplays(const std::string& folder, size_t keep, const std::string
                        std::string* why) {
   std::vector<std::string> names;
   if (!platform::ListFolder(folder, &names, why)) return false;
+  // Only files count: a folder of such a name is none of the game's.
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [&](const std::string& name) {
+                               return platform::KindOf(folder + "/" + name) !=
+                                      platform::PathKind::Regular;
+                             }),
+              names.end());
   bool ok = true;
   for (const std::string& name : KeptToRemove(names, keep, writing)) {
     std::string error;

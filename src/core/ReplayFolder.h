@@ -40,8 +40,8 @@ bool ParseKeptName(const std::string& fileName, KeptName* out);
 std::vector<std::string> KeptToRemove(const std::vector<std::string>& fileNames, size_t keep,
                                       const std::string& writing);
 
-// Removes from `folder` what KeptToRemove names. False with the first failure's reason; the
-// others are still removed.
+// Removes from `folder` what KeptToRemove names among its files. False with the first
+// failure's reason; the others are still removed.
 bool RotateKeptReplays(const std::string& folder, size_t keep, const std::string& writing,
                        std::string* why);
 

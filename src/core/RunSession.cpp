@@ -70,7 +70,7 @@ int RunSession::ListKept(std::FILE* out) {
   std::string why;
   if (!PrintKeptReplays(folder, out, &why)) {
     std::fprintf(stderr, "veldrane: cannot read the folder %s: %s\n", folder.c_str(), why.c_str());
-    return ExitOutputFailed;
+    return ExitBadStart;
   }
   return 0;
 }
@@ -303,9 +303,9 @@ void RunSession::RenameKept(bool finished) {
 }
 
 void RunSession::ReportKeptFailure(const std::string& why) {
-  if (recordReported_) return;
+  if (keptWarned_) return;
   std::fprintf(stderr, "veldrane: this game's replay: %s (the game plays on)\n", why.c_str());
-  recordReported_ = true;
+  keptWarned_ = true;
 }
 
 bool RunSession::WantsPicture(int64_t t) const {
@@ -395,6 +395,7 @@ void RunSession::WriteRecord(bool sync) {
 
 void RunSession::ReportRecordFailure() {
   if (keep_) {
+    recordReported_ = true;
     ReportKeptFailure("cannot write " + recordWriting_ + ": " + record_.Error());
     return;
   }

@@ -89,13 +89,14 @@ class RunSession {
   std::string recordRenameTo_;  // where the .part goes at the end; empty when written in place
   platform::OutputFile record_;
   std::unique_ptr<ReplayEncoder> encoder_;
-  bool recordReported_ = false;
+  bool recordReported_ = false;  // a write failed: the file holds the game only so far
 
   // Keeping the game among the player's replays: a recording of its own, named by the run.
   bool keep_ = false;
   std::string keptFolder_;
   KeptName keptName_;  // what the file is called now
   int64_t bestScore_ = 0;
+  bool keptWarned_ = false;  // one line about the kept game at most
 
   std::string tracePath_;
   platform::OutputFile trace_;

@@ -1,6 +1,8 @@
 // The kept replays' folder: where it is, the names, the rotation on a real folder, the listing.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,7 +87,9 @@ class KeptFolder : public ::testing::Test {
     std::vector<std::string> names;
     std::string why;
     platform::ListFolder(folder, &names, &why);
-    for (const std::string& n : names) platform::RemoveFile(folder + "/" + n, &why);
+    for (const std::string& n : names) {
+      if (!platform::RemoveFile(folder + "/" + n, &why)) rmdir((folder + "/" + n).c_str());
+    }
     rmdir(folder.c_str());
   }
   void Put(const std::string& name, const std::vector<uint8_t>& bytes = {}) {
@@ -127,6 +131,10 @@ TEST_F(KeptFolder, RotationKeepsTheTwentyNewestAndTheBest) {
   Put("2026-12-18_20-00-00_seed-1_score-000000.rpl");
   expected.insert("notes.txt");
   expected.insert("2026-12-18_20-00-00_seed-1_score-000000.rpl");
+  // A folder under a game's name, newer than all: not a game, neither counted nor touched.
+  const std::string folderNamed = Name(50, 0);
+  ASSERT_EQ(mkdir((folder + "/" + folderNamed).c_str(), 0700), 0);
+  expected.insert(folderNamed);
   std::string why;
   ASSERT_TRUE(RotateKeptReplays(folder, KeptReplays, Name(24, 2400, true), &why)) << why;
   EXPECT_EQ(Names(), expected);
