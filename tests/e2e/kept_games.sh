@@ -49,7 +49,7 @@ for ((i = 0; i < 1200; i++)); do
   sleep 0.05
 done
 kill -KILL "$pid"
-wait "$pid" || true
+{ wait "$pid"; } 2> /dev/null || true
 part=$(cd "$kept" && ls | grep '\.vrpl\.part$') || fail "no .part left by the kill: $(ls -A "$kept")"
 echo "$part" | grep -Eq "${name_re}\\.part\$" && echo "$part" | grep -q "_seed-21_" ||
   fail "the .part's name: $part"
