@@ -50,7 +50,9 @@ key() {  # pressed and released, shorter than the keyboard's repeat delay
   sleep 0.3
 }
 
-"$GAME" --window --replay game.rpl --trace watched.txt > watched.out 2> watched.err &
+# The window at 1:1: drawn in software under Xvfb, a frame costs a few milliseconds even on a
+# busy machine, far from the 26 ms of a paced one.
+"$GAME" --window=1 --replay game.rpl --trace watched.txt > watched.out 2> watched.err &
 gpid=$!
 wid=$(timeout 20 xdotool search --sync --name '^VELDRANE$' | head -n 1) ||
   fail "no window appeared: $(cat watched.err)"
