@@ -54,9 +54,15 @@ key() {  # pressed and released, shorter than the keyboard's repeat delay
 # busy machine, far from the 26 ms of a paced one.
 "$GAME" --window=1 --replay game.rpl --trace watched.txt > watched.out 2> watched.err &
 gpid=$!
-wid=$(timeout 20 xdotool search --sync --name '^VELDRANE$' | head -n 1) ||
+timeout 20 xdotool search --sync --name '^VELDRANE$' > /dev/null ||
   fail "no window appeared: $(cat watched.err)"
-xdotool windowfocus --sync "$wid"
+# SDL may make its window anew once the renderer is chosen: focus the one that stays.
+for ((i = 0; i < 20; i++)); do
+  wid=$(xdotool search --name '^VELDRANE$' | tail -n 1)
+  [ -n "$wid" ] && xdotool windowfocus --sync "$wid" 2> /dev/null && break
+  sleep 0.25
+done
+[ "$i" -lt 20 ] || fail "the window could not be focused"
 wait_for_frames 40
 
 key p
