@@ -25,6 +25,8 @@ work="$root/build-figures/figures"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
+# The games played here are kept, and their settings read, in the work folder only.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 tick=$(getconf CLK_TCK)
 # Every figure here depends on what else runs on the machine.
 load=$(cut -d ' ' -f 1-3 /proc/loadavg)

@@ -179,10 +179,11 @@ def replay(frames, seed=12345, checks=None, version=1, fix_crc=True):
     return body + struct.pack("<I", crc & 0xFFFFFFFF)
 
 
-# Replays of version 2: a header with its CRC, blocks of 60 frames each followed by a checksum
-# and the CRC of everything before, an end record (0xFF, the frame count, the CRC).
-def replay2(frames, seed=12345, end=True, reserved=0, count_off=0):
-    out = b"VRPL" + struct.pack("<HHIIQ", 2, 0, seed, 60, reserved)
+# Replays of versions 2 and 3: a header with its CRC, blocks of 60 frames each followed by a
+# checksum and the CRC of everything before, an end record (0xFF, the frame count, the CRC).
+# Version 3 holds the settings record in the header's bytes 16..23 (`reserved` in version 2).
+def replay2(frames, seed=12345, end=True, reserved=0, count_off=0, version=2):
+    out = b"VRPL" + struct.pack("<HHIIQ", version, 0, seed, 60, reserved)
     out += struct.pack("<I", zlib.crc32(out))
     for k in range(0, len(frames), 60):
         block = frames[k:k + 60]
@@ -203,13 +204,22 @@ def replays():
     write("ReplayFuzz", "near-bad-crc", replay([1, 2, 3], fix_crc=False))
     write("ReplayFuzz", "near-button-bit7", replay([0x81] + [0] * 59))
     write("ReplayFuzz", "near-truncated", replay([5] * 60)[:-7])
-    write("ReplayFuzz", "near-version-3", replay([0] * 3, version=3))
+    write("ReplayFuzz", "near-version-4", replay([0] * 3, version=4))
     write("ReplayFuzz", "v2-empty", replay2([]))
     write("ReplayFuzz", "v2-two-blocks-and-ten", replay2([(t // 7) % 128 for t in range(130)]))
     write("ReplayFuzz", "v2-cut-in-block", replay2([(t // 3) % 128 for t in range(100)], end=False))
     write("ReplayFuzz", "v2-cut-in-tail", replay2([0x11] * 120, end=False)[:-5])
     write("ReplayFuzz", "near-v2-count-off", replay2([1] * 61, count_off=1))
     write("ReplayFuzz", "near-v2-reserved", replay2([2] * 5, reserved=1 << 40))
+    # Difficulty 2, full screen unscaled, SE on, BGM off, Effect off, a 16-bit desktop.
+    settings = int.from_bytes(bytes([2, 1, 1, 0, 0, 1, 0, 0]), "little")
+    write("ReplayFuzz", "v3-two-blocks-and-ten",
+          replay2([(t // 5) % 128 for t in range(130)], reserved=settings, version=3))
+    write("ReplayFuzz", "v3-cut-in-block",
+          replay2([(t // 3) % 128 for t in range(100)], end=False, reserved=settings, version=3))
+    write("ReplayFuzz", "near-v3-effect-2",
+          replay2([3] * 5, reserved=int.from_bytes(bytes([1, 0, 1, 1, 2, 0, 0, 0]), "little"),
+                  version=3))
 
 
 def scripts():

@@ -53,18 +53,13 @@ Game::Game(platform::Window* gameWindow, const GameStart& start)
   // The millisecond clock already runs at 1 ms resolution; nothing to ask for here.
 
   chdraw->doubled = true;
-  settings.screenMode = start.windowed ? 2 : 0;
   desktop16 = (window && window->DesktopBitsPerPixel() == 16) ? 1 : 0;
   chdraw->Create(window, 320, 240, !start.windowed, 16);
   LoadAssets();
 
   score = 0;
   fadeCount = 0;
-  settings.difficulty = 1;
-  settings.soundOn = 1;
-  settings.musicOn = 1;
-  settings.effectsOn = 1;
-  settings.frameWait = 1;
+  settings = start.settings;
   Reset();
   background->Reset(0);
 

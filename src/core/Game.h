@@ -37,7 +37,11 @@ enum Scene : int32_t {
 
 // What the command line may change about start-up; the defaults are the game as designed.
 struct GameStart {
-  bool windowed = false;             // start in the window instead of full screen, doubled
+  bool windowed = false;  // start in the window instead of full screen, doubled
+  // The settings before the first frame. The screen mode here is the one the game holds and
+  // the option screen steps from; `windowed` alone says how the display starts (a replay may
+  // hold one mode and be watched in another).
+  GameSettings settings;
   platform::Clock* clock = nullptr;  // the system clock when null
   uint32_t seed = 1;                 // of the random source; the shell passes the calendar time
 };

@@ -14,6 +14,8 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "core/Options.h"
+#include "core/Replay.h"
+#include "core/ReplayViewer.h"
 #include "core/RunSession.h"
 #include "input/Chinput.h"
 #include "platform/Host.h"
@@ -65,6 +67,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
     std::fputs(OptionsHelp, stdout);
     return 0;
   }
+  if (options.listReplays) return RunSession::ListKept(stdout);
 
   RunSession session;
   if (!session.Open(&options)) return RunSession::ExitBadStart;
@@ -83,14 +86,22 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   FillTrigTables();
   const uint32_t seed =
       options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr));
-  session.Start(seed);
 
   GameStart start;
   start.windowed = options.windowed;
   start.seed = seed;
+  start.settings.screenMode = options.windowed ? 2 : 0;
+  if (options.startSettingsGiven) start.settings = options.startSettings;
+  // A replay starts from the settings it was recorded with, whatever this run's are.
+  const ReplaySettings* replayed = session.ReplayedSettings();
+  if (replayed) ApplySettings(*replayed, &start.settings);
   auto game = std::make_unique<Game>(host->GetWindow(), start);
+  if (replayed) game->desktop16 = replayed->desktop16;
   if (options.noWait) game->settings.frameWait = 0;
+  session.Start(seed, SettingsOf(*game));
 
+  // A replay can be paused, stepped and run fast by its viewer; a game played cannot (yet).
+  ReplayViewer viewer;
   RunSession::End end = RunSession::End::Frames;
   int64_t t = 0;
   std::vector<uint8_t> picture;
@@ -111,6 +122,15 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       continue;
     }
     if (options.frames >= 0 && t >= options.frames) break;
+    const platform::ViewerKeys keys = host->TakeViewerKeys();
+    if (session.Replaying()) {
+      const ReplayViewer::Next next = viewer.Take(keys);
+      if (!next.runFrame) {
+        game->clock->SleepMs(5);
+        continue;
+      }
+      game->settings.frameWait = next.paced && !options.noWait ? 1 : 0;
+    }
     if (platform::InputScript* script = session.Script()) script->SetFrame(t);
     const bool wantsPicture = session.WantsPicture(t);
     if (wantsPicture) host->CaptureNextPresent();

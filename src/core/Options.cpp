@@ -24,11 +24,20 @@ const char* const OptionsHelp =
     "  --input FILE            scripted buttons instead of keyboard and gamepad: lines\n"
     "                          \"T KEYS\", from frame T on hold KEYS (UDLRZXC, or - for none)\n"
     "  --trace FILE            write one line of game state after every frame\n"
-    "  --record FILE           record the seed and the buttons of every frame as a replay,\n"
-    "                          written as the game goes (to FILE.part while an old FILE stays)\n"
-    "  --replay FILE           play a recorded replay back and verify it\n"
+    "  --record FILE           record the seed, the starting settings and the buttons of\n"
+    "                          every frame as a replay, written as the game goes (to FILE.part\n"
+    "                          while an old FILE stays); the game is then not kept among your\n"
+    "                          replays\n"
+    "  --replay FILE           play a recorded replay back and verify it; in a window P or\n"
+    "                          Space pauses, period or Right steps one frame while paused, Tab\n"
+    "                          held runs it without frame pacing\n"
+    "  --replays               list the games kept in $XDG_DATA_HOME/veldrane/replays (or\n"
+    "                          ~/.local/share/veldrane/replays), newest first, and exit\n"
     "  --report-startup        print the milliseconds from process start to the first\n"
     "                          presented frame on stderr\n"
+    "\n"
+    "Every game played is kept as a replay in that folder, the last 20 and the best-scoring\n"
+    "one; runs with --headless, --replay or --record keep nothing.\n"
     "\n"
     "Exit codes: 0 done, 2 nothing played (bad option or file), 3 replay mismatch, 4 an output\n"
     "could not be written, 128+N ended by signal N with every output finished.\n";
@@ -80,6 +89,9 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     if (arg == "--help" || arg == "-h") {
       if (!noValue()) return false;
       options->help = true;
+    } else if (arg == "--replays") {
+      if (!noValue()) return false;
+      options->listReplays = true;
     } else if (arg == "--window") {
       options->windowed = true;
       if (hasValue) {
@@ -145,6 +157,28 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!takeValue(&options->recordFile)) return false;
     } else if (arg == "--replay") {
       if (!takeValue(&options->replayFile)) return false;
+    } else if (arg == "--start-settings") {
+      if (!takeValue(&v)) return false;
+      // Difficulty and screen mode 0..2, SE, BGM and Effect 0..1.
+      constexpr int64_t Highest[5] = {2, 2, 1, 1, 1};
+      int64_t values[5] = {};
+      size_t from = 0, count = 0;
+      for (; count < 5 && from <= v.size(); ++count) {
+        size_t comma = v.find(',', from);
+        if (comma == std::string::npos) comma = v.size();
+        if (!ParseInteger(v.substr(from, comma - from), 0, Highest[count], &values[count])) break;
+        from = comma + 1;
+      }
+      if (count != 5 || from != v.size() + 1) {
+        *error = "--start-settings: expected DIFFICULTY,SCREEN,SE,BGM,EFFECT, e.g. 1,0,1,1,0";
+        return false;
+      }
+      options->startSettingsGiven = true;
+      options->startSettings.difficulty = static_cast<int32_t>(values[0]);
+      options->startSettings.screenMode = static_cast<int32_t>(values[1]);
+      options->startSettings.soundOn = static_cast<uint8_t>(values[2]);
+      options->startSettings.musicOn = static_cast<uint8_t>(values[3]);
+      options->startSettings.effectsOn = static_cast<uint8_t>(values[4]);
     } else if (arg == "--report-startup") {
       if (!noValue()) return false;
       options->reportStartup = true;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "actors/GameSettings.h"
+
 struct Screenshot {
   int64_t frame = 0;
   std::string path;
@@ -13,6 +15,7 @@ struct Screenshot {
 
 struct Options {
   bool help = false;
+  bool listReplays = false;
   bool windowed = false;
   int32_t windowScale = 2;
   bool seedGiven = false;
@@ -28,6 +31,10 @@ struct Options {
   std::string recordFile;
   std::string replayFile;
   bool reportStartup = false;
+  // Tests only, not in --help: the settings before the first frame, in the option screen's
+  // order (--start-settings D,S,SE,BGM,EFFECT), until they come from the player's own file.
+  bool startSettingsGiven = false;
+  GameSettings startSettings;
 };
 
 // False with a message for the user when an option or its value is not understood.

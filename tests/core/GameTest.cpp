@@ -94,6 +94,30 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
   EXPECT_EQ(game->enemies->player, game->player.get());
 }
 
+// The settings given to the start are the game's before its first frame; the screen mode held
+// and the display opened are apart (a replay watched in another mode than it was recorded in).
+TEST(GameStartSettings, ReachTheGameAndLeaveTheDisplayToWindowed) {
+  FillTrigTables();
+  testing_support::FakeWindow window;
+  testing_support::FakeClock clock;
+  GameStart start;
+  start.clock = &clock;
+  start.settings.difficulty = 2;
+  start.settings.screenMode = 2;
+  start.settings.soundOn = 0;
+  start.settings.musicOn = 0;
+  start.settings.effectsOn = 0;
+  start.settings.frameWait = 0;
+  Game game(&window, start);
+  EXPECT_EQ(game.settings.difficulty, 2);
+  EXPECT_EQ(game.settings.screenMode, 2);
+  EXPECT_EQ(game.settings.soundOn, 0);
+  EXPECT_EQ(game.settings.musicOn, 0);
+  EXPECT_EQ(game.settings.effectsOn, 0);
+  EXPECT_EQ(game.settings.frameWait, 0);
+  EXPECT_TRUE(chdraw->fullScreen) << "the display follows `windowed`, not the mode held";
+}
+
 TEST_F(GameObject, TheTwentyEightSheetsFillTheirSlots) {
   ExpectTheSlotTable(*game);
 }

@@ -47,6 +47,16 @@ TEST(Options, EveryOptionInBothForms) {
   EXPECT_EQ(o.inputFile, "in.txt");
   EXPECT_EQ(o.traceFile, "t.txt");
 
+  Options s;
+  ASSERT_TRUE(Parse({"--start-settings=2,1,0,1,0"}, &s, &error)) << error;
+  EXPECT_TRUE(s.startSettingsGiven);
+  EXPECT_EQ(s.startSettings.difficulty, 2);
+  EXPECT_EQ(s.startSettings.screenMode, 1);
+  EXPECT_EQ(s.startSettings.soundOn, 0);
+  EXPECT_EQ(s.startSettings.musicOn, 1);
+  EXPECT_EQ(s.startSettings.effectsOn, 0);
+  EXPECT_EQ(s.startSettings.frameWait, 1) << "pacing is no setting of the start";
+
   Options w;
   ASSERT_TRUE(Parse({"--window"}, &w, &error));
   EXPECT_EQ(w.windowScale, 2);
@@ -72,6 +82,13 @@ TEST(Options, BadValuesAreRefusedWithAMessage) {
                                                      {"--screenshot", "3:"},
                                                      {"--pixel-format", "888"},
                                                      {"--headless=1"},
+                                                     {"--start-settings", "1,0,1,1"},
+                                                     {"--start-settings", "1,0,1,1,0,"},
+                                                     {"--start-settings", "1,0,1,1,0,0"},
+                                                     {"--start-settings", "3,0,1,1,0"},
+                                                     {"--start-settings", "1,0,1,1,2"},
+                                                     {"--start-settings", "1,,1,1,0"},
+                                                     {"--start-settings", "1,0,1,1, 0"},
                                                      {"--bogus"},
                                                      {"-z"}};
   for (const auto& args : bad) {

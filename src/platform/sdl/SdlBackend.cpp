@@ -42,6 +42,7 @@ class SdlBackend final : public Host {
   void DestroyWindow() override { video_->DestroyWindow(); }
   void CaptureNextPresent() override { video_->CaptureNextPresent(); }
   bool TakeCapture(std::vector<uint8_t>* bmp) override { return video_->TakeCapture(bmp); }
+  ViewerKeys TakeViewerKeys() override { return video_->TakeViewerKeys(); }
 
  private:
   std::unique_ptr<SdlHost> video_;

@@ -380,6 +380,8 @@ class SdlHostImpl : public SdlHost {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) *quit = true;
+        // The key's release goes to another window.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) viewer_.fastHeld = false;
         break;
       case SDL_JOYDEVICEADDED:
       case SDL_CONTROLLERDEVICEADDED:
@@ -387,8 +389,26 @@ class SdlHostImpl : public SdlHost {
         break;
       case SDL_KEYDOWN:
         // Escape is the one key the window itself acts on; every other key is swallowed here
-        // (the game reads the keyboard's state, not its events).
+        // (the game reads the keyboard's state, not its events), the viewer's noted.
         if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) *quit = true;
+        switch (event.key.keysym.sym) {
+          case SDLK_p:
+          case SDLK_SPACE:
+            if (!event.key.repeat) ++viewer_.pausePresses;
+            break;
+          case SDLK_PERIOD:
+          case SDLK_RIGHT:
+            ++viewer_.stepPresses;
+            break;
+          case SDLK_TAB:
+            viewer_.fastHeld = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYUP:
+        if (event.key.keysym.sym == SDLK_TAB) viewer_.fastHeld = false;
         break;
       default:
         break;
@@ -403,9 +423,16 @@ class SdlHostImpl : public SdlHost {
   void DestroyWindow() override { window_->Destroy(); }
   void CaptureNextPresent() override { window_->Capture(); }
   bool TakeCapture(std::vector<uint8_t>* bmp) override { return window_->TakeCapture(bmp); }
+  ViewerKeys TakeViewerKeys() override {
+    const ViewerKeys keys = viewer_;
+    viewer_.pausePresses = 0;
+    viewer_.stepPresses = 0;
+    return keys;
+  }
 
  private:
   SdlOptions options_;
+  ViewerKeys viewer_;
   bool eventsReady_ = false;
   bool devicesChanged_ = false;
   std::unique_ptr<SdlWindow> window_;

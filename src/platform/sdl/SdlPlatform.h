@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Host.h"
 #include "platform/InputScript.h"
 #include "platform/Window.h"
 
@@ -51,6 +52,8 @@ class SdlHost {
   // The BMP of the picture presented since CaptureNextPresent; false when none was. Either way
   // the request ends here. Writing it anywhere is the caller's part.
   virtual bool TakeCapture(std::vector<uint8_t>* bmp) = 0;
+  // The viewer keys seen by PollEvent since the last call.
+  virtual ViewerKeys TakeViewerKeys() = 0;
 };
 
 }  // namespace platform
