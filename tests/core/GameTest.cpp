@@ -115,7 +115,7 @@ TEST(GameStartSettings, ReachTheGameAndLeaveTheDisplayToWindowed) {
   EXPECT_EQ(game.settings.musicOn, 0);
   EXPECT_EQ(game.settings.effectsOn, 0);
   EXPECT_EQ(game.settings.frameWait, 0);
-  EXPECT_TRUE(chdraw->fullScreen) << "the display follows `windowed`, not the mode held";
+  EXPECT_TRUE(game.chdraw->fullScreen) << "the display follows `windowed`, not the mode held";
 }
 
 TEST_F(GameObject, TheTwentyEightSheetsFillTheirSlots) {
