@@ -20,6 +20,8 @@ work="$root/build-figures/figures"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
+# The figures are the designed game's, whatever the developer's own settings say.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 tick=$(getconf CLK_TCK)
 
 # Start at frame 20, then fire and weave left and right (Up and Down would move the title's

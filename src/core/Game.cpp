@@ -49,23 +49,25 @@ Game::Game(platform::Window* gameWindow, const GameStart& start)
   stage->telops = telops.get();
   stage->endCountdown = &endCountdown;
 
+  chinput->keys = start.keys;
   chinput->Create(window);
   chsound->Create(window);
   chmidi->Open(false);
   // The millisecond clock already runs at 1 ms resolution; nothing to ask for here.
 
-  chdraw->doubled = true;
-  settings.screenMode = start.windowed ? 2 : 0;
+  settings.screenMode = start.windowed ? 2 : start.settings.screenMode;
+  // The screen mode as the option screen's Return sets it up.
+  chdraw->doubled = settings.screenMode != 1;
   desktop16 = (window && window->DesktopBitsPerPixel() == 16) ? 1 : 0;
-  chdraw->Create(window, 320, 240, !start.windowed, 16);
+  chdraw->Create(window, 320, 240, settings.screenMode != 2, 16);
   LoadAssets();
 
   score = 0;
   fadeCount = 0;
-  settings.difficulty = 1;
-  settings.soundOn = 1;
-  settings.musicOn = 1;
-  settings.effectsOn = 1;
+  settings.difficulty = start.settings.difficulty;
+  settings.soundOn = start.settings.soundOn;
+  settings.musicOn = start.settings.musicOn;
+  settings.effectsOn = start.settings.effectsOn;
   settings.frameWait = 1;
   Reset();
   background->Reset(0);

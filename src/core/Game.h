@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "actors/GameSettings.h"
+#include "input/Chinput.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 
@@ -27,9 +28,13 @@ enum Scene : int32_t {
   SceneQuit = 7,
 };
 
-// What the command line may change about start-up; the defaults are the game as designed.
+// What the command line and the player's settings may change about start-up; the defaults are
+// the game as designed.
 struct GameStart {
-  bool windowed = false;             // start in the window instead of full screen, doubled
+  // The option screen's values to start with (frameWait aside), the screen mode among them.
+  GameSettings settings;
+  bool windowed = false;             // start in the window whatever the screen mode says
+  KeyTable keys;                     // the keyboard key of each button
   platform::Clock* clock = nullptr;  // the system clock when null
 };
 
@@ -60,6 +65,9 @@ class Game {
   int32_t jitterCount = 0;
   int32_t score = 0;
   GameSettings settings;
+  // Counts the option screen's Returns, which apply its settings: whoever keeps them saves them
+  // when it changes. Nothing in the game reads it.
+  int32_t settingsApplied = 0;
   platform::Window* window = nullptr;
   std::unique_ptr<Eshot> enemyShots;
   std::unique_ptr<Enemy> enemies;

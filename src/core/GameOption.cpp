@@ -82,6 +82,7 @@ void Game::Option() {
         settings.effectsOn = settings.effectsOn ? 0 : 1;
         break;
       case 5:
+        ++settingsApplied;
         Reset();
         chdraw->Snapshot();
         scene = SceneTitle;

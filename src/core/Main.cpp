@@ -16,6 +16,8 @@
 #include "core/Game.h"
 #include "core/Options.h"
 #include "core/RunSession.h"
+#include "core/Settings.h"
+#include "core/SettingsFile.h"
 #include "input/Chinput.h"
 #include "platform/Host.h"
 #include "platform/InputScript.h"
@@ -73,12 +75,24 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   // default.
   CatchStopSignals();
 
+  // The player's settings, read before the window opens so that it opens in the last screen
+  // mode. A replay's buttons are not the player's: what it chooses on the option screen is never
+  // written.
+  Settings settings;
+  SettingsFile settingsFile;
+  const bool readSettings = SettingsFileSupported && !options.defaults && settingsFile.Locate();
+  if (readSettings) settingsFile.Load(&settings);
+  const bool keepSettings = readSettings && options.replayFile.empty();
+
   platform::HostOptions hostOptions;
   hostOptions.headless = options.headless;
-  hostOptions.windowScale = options.windowScale;
+  hostOptions.windowScale = options.windowScaleGiven ? options.windowScale : settings.windowScale;
   hostOptions.greenMask = options.greenMask;
   hostOptions.script = session.Script();
   hostOptions.soundFont = options.soundFont;
+  if (readSettings) hostOptions.padMappings = settingsFile.PadMappingsPath();
+  hostOptions.soundVolume = settings.soundVolume;
+  hostOptions.musicVolume = settings.musicVolume;
   std::unique_ptr<platform::Host> host = startHost(hostOptions);
 
   FillTrigTables();
@@ -88,9 +102,23 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   session.Start(seed);
 
   GameStart start;
-  start.windowed = options.windowed;
+  // Replays hold no settings yet, and their checksums cover the option screen's values: a game
+  // recorded or played back starts with the designed ones, whatever the settings say.
+  const bool replayed = !options.replayFile.empty() || !options.recordFile.empty();
+  if (!replayed) start.settings = settings.option;
+  if (options.screenGiven) start.settings.screenMode = options.windowed ? 2 : 0;
+  // Scripted buttons stand for the seven buttons themselves, never for keys.
+  if (readSettings && !session.Script()) {
+    SettingsProblems problems;
+    start.keys = BindKeys(host->GetWindow(), &settings, &problems);
+    if (problems.count > 0) {
+      std::fprintf(stderr, "veldrane: %s: %s; the designed key stands for each\n",
+                   settingsFile.Path().c_str(), problems.Summary().c_str());
+    }
+  }
   auto game = std::make_unique<Game>(host->GetWindow(), start);
   if (options.noWait) game->settings.frameWait = 0;
+  int32_t settingsApplied = game->settingsApplied;
 
   RunSession::End end = RunSession::End::Frames;
   int64_t t = 0;
@@ -125,6 +153,11 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
                    "main)\n",
                    platform::MsSinceProcessStart(), sinceMain.count());
     }
+    if (game->settingsApplied != settingsApplied) {
+      settingsApplied = game->settingsApplied;
+      settings.option = game->settings;
+      if (keepSettings) settingsFile.Save(settings);
+    }
     const bool presented = wantsPicture && host->TakeCapture(&picture);
     // A frame that read no buttons records none.
     const uint8_t buttons =
@@ -141,6 +174,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       break;
     }
   }
+  if (keepSettings) settingsFile.Save(settings);
   game.reset();
   host.reset();
   return session.Finish(t, end, static_cast<int>(stopSignal));

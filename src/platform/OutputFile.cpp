@@ -176,6 +176,26 @@ bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
   return true;
 }
 
+bool MakeFolders(const std::string& path, std::string* why) {
+  if (path.empty()) {
+    *why = "names no folder";
+    return false;
+  }
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      *why = ErrorText(errno);
+      return false;
+    }
+    if (slash == std::string::npos) break;
+  }
+  if (KindOf(path) != PathKind::Directory) {
+    *why = "is not a folder";
+    return false;
+  }
+  return true;
+}
+
 bool RenameFile(const std::string& from, const std::string& to, std::string* why) {
   if (rename(from.c_str(), to.c_str()) != 0) {
     *why = ErrorText(errno);

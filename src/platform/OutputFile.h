@@ -35,6 +35,10 @@ bool CheckWritable(const std::string& path, std::string* why);
 bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
                         std::string* why);
 
+// Makes the folder `path` and any missing folder above it (new ones only the owner may enter).
+// True when it is a folder at the end; false with the reason.
+bool MakeFolders(const std::string& path, std::string* why);
+
 // Renames `from` to `to` in one step, and asks that the rename reach the disk.
 bool RenameFile(const std::string& from, const std::string& to, std::string* why);
 

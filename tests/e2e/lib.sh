@@ -6,6 +6,9 @@ WORK="$2"
 rm -rf "$WORK"
 mkdir -p "$WORK"
 cd "$WORK"
+# The game keeps settings (and files of its own) in the XDG folders: each script starts from
+# none, so that a developer's own settings never reach a test.
+export XDG_CONFIG_HOME="$WORK/xdg-config" XDG_DATA_HOME="$WORK/xdg-data"
 
 fail() {
   echo "FAIL: $*" >&2
