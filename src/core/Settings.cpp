@@ -150,15 +150,17 @@ struct ParseState {
   // section), and whether it did.
   bool wantsHandler = false;
   bool handled = false;
-  int32_t lastProblemLine = 0;
+  // The first line found here that inih cannot parse: the one its result names, if all is well.
+  int32_t firstSyntaxLine = 0;
 
-  void Problem(const std::string& message) {
-    problems->Add(LineText(line) + message);
-    lastProblemLine = line;
+  void Problem(const std::string& message) { problems->Add(LineText(line) + message); }
+  void SyntaxProblem(const std::string& message) {
+    Problem(message);
+    if (firstSyntaxLine == 0) firstSyntaxLine = line;
   }
   // The line before was meant as a setting but the parser could not take it apart.
   void CheckHandled() {
-    if (wantsHandler && !handled) Problem("not a setting (expected name = value)");
+    if (wantsHandler && !handled) SyntaxProblem("not a setting (expected name = value)");
     wantsHandler = false;
   }
 };
@@ -264,7 +266,8 @@ char* ReadLine(char* out, int room, void* user) {
   }
   const char c = first < length ? out[first] : '\0';
   if (c == '[') {
-    if (!std::memchr(out + first, ']', length - first)) s->Problem("a [section] without its ]");
+    if (!std::memchr(out + first, ']', length - first))
+      s->SyntaxProblem("a [section] without its ]");
   } else if (c != '\0' && c != ';' && c != '#') {
     s->wantsHandler = true;
   }
@@ -336,7 +339,7 @@ void ParseSettings(const char* text, size_t size, Settings* settings, SettingsPr
   const int result = ini_parse_stream(&ReadLine, &state, &Handler, &state);
   state.CheckHandled();
   // Anything inih refused that the checks above did not see.
-  if (result > 0 && result != state.lastProblemLine) {
+  if (result > 0 && result != state.firstSyntaxLine) {
     state.line = result;
     state.Problem("not understood");
   } else if (result < 0) {

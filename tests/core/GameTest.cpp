@@ -12,6 +12,7 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "input/Chinput.h"
 #include "stage/Telop.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindow.h"
@@ -91,6 +92,44 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
   EXPECT_EQ(game->bombs->settings, &game->settings);
   EXPECT_EQ(game->player->playerShots, game->playerShots.get());
   EXPECT_EQ(game->enemies->player, game->player.get());
+}
+
+TEST_F(GameObject, ItStartsWithTheSettingsItIsGivenInTheirScreenMode) {
+  // The screen mode is set up as the option screen's Return sets it up; --window wins over it.
+  struct Case {
+    int32_t mode;
+    bool windowed;
+    int32_t expectedMode;
+    bool fullScreen, doubled;
+  } cases[] = {{0, false, 0, true, true},
+               {1, false, 1, true, false},
+               {2, false, 2, false, true},
+               {1, true, 2, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode * 10 + c.windowed);
+    game.reset();
+    GameStart given = start;
+    given.settings.screenMode = c.mode;
+    given.windowed = c.windowed;
+    given.settings.difficulty = 2;
+    given.settings.soundOn = 0;
+    given.settings.musicOn = 0;
+    given.settings.effectsOn = 0;
+    given.settings.frameWait = 0;
+    given.keys.keys[Button1] = 0x1E;
+    game = std::make_unique<Game>(&window, given);
+    EXPECT_EQ(game->settings.screenMode, c.expectedMode);
+    EXPECT_EQ(chdraw->fullScreen, c.fullScreen);
+    EXPECT_EQ(window.screen->fullScreen, c.fullScreen);
+    EXPECT_EQ(chdraw->doubled, c.doubled);
+    EXPECT_EQ(game->settings.difficulty, 2);
+    EXPECT_EQ(game->settings.soundOn, 0);
+    EXPECT_EQ(game->settings.musicOn, 0);
+    EXPECT_EQ(game->settings.effectsOn, 0);
+    EXPECT_EQ(game->settings.frameWait, 1) << "not a setting: pacing is the command line's";
+    EXPECT_EQ(chinput->keys.keys[Button1], 0x1E);
+    EXPECT_EQ(game->enemyShots->settings, &game->settings);
+  }
 }
 
 TEST_F(GameObject, TheTwentyEightSheetsFillTheirSlots) {
