@@ -377,14 +377,17 @@ std::string FormatSettings(const Settings& settings) {
       out += "\n";
     }
     out += f.name;
-    out += " = ";
     if (f.button >= 0) {
+      // A ';' after a blank starts a comment: the semicolon key's name follows the '=' at once.
+      out += settings.keys[f.button][0] == ';' ? " =" : " = ";
       out += settings.keys[f.button];
     } else if (f.words) {
       int32_t v = f.get(settings);
       if (v < f.min || v > f.max) v = f.min;
+      out += " = ";
       out += f.words[v];
     } else {
+      out += " = ";
       out += std::to_string(f.get(settings));
     }
     out += "\n";

@@ -113,6 +113,9 @@ TEST(SettingsParse, EachKindOfFileGivesWhatItCanAndNamesTheRest) {
        "line 2: [volume] loudness is no setting of the game"},
       {"a line that is no setting", "[volume]\njust words\nse = 5\n",
        [](Settings* s) { s->soundVolume = 5; }, 1, "line 2: not a setting"},
+      {"the semicolon key: at once after the =, since after a blank it is a comment",
+       "[keys]\nbutton3 =;\nbutton2 = ; a comment\n", [](Settings* s) { s->keys[Button3] = ";"; },
+       1, "line 3: [keys] button2: expected a key's name"},
       {"key names that are none",
        "[keys]\nup =\ndown = \xc3\xa9\nleft = " + std::string(33, 'K') + "\nright = Tab\n",
        [](Settings* s) { s->keys[Right] = "Tab"; }, 3, "line 2: [keys] up: expected a key's name"},
@@ -160,6 +163,7 @@ Settings Unusual() {
   s.musicVolume = 0;
   s.keys[Button1] = "Left Shift";
   s.keys[Up] = "Keypad 8";
+  s.keys[Button3] = ";";
   return s;
 }
 
