@@ -119,6 +119,8 @@ grep -qF "cannot keep the settings in $WORK/plain/config/veldrane/settings.ini" 
   fail "no word of the folder: $(cat err.txt)"
 mkdir -p ro/veldrane
 cp kept.ini ro/veldrane/settings.ini
+# In a mount namespace of its own: the folder $0 bound read-only onto itself, then "$@".
+read_only='mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"'
 ro_run() {
   set +e
   XDG_CONFIG_HOME="$WORK/ro" "$@" "$GAME" --headless --no-wait --seed 5 --frames 100 \
@@ -130,9 +132,8 @@ if [ "$(id -u)" -ne 0 ]; then
   chmod a-w ro/veldrane
   ro_run
   chmod u+w ro/veldrane
-elif unshare -m true 2> /dev/null; then
-  ro_run unshare -m sh -c 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"' \
-    "$WORK/ro"
+elif unshare -m sh -c "$read_only" "$WORK/ro" true 2> /dev/null; then
+  ro_run unshare -m sh -c "$read_only" "$WORK/ro"
 else
   rc=skip
   echo "SKIPPED the read-only folder: neither a user nor allowed a bind mount here"
