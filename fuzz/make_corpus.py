@@ -230,6 +230,21 @@ def scripts():
     write("InputScriptFuzz", "near-extra-field", b"0 Z X\n2147483648 -\n")
 
 
+def settings():
+    whole = (b"; VELDRANE settings\n; a comment\n\n[option]\ndifficulty = hard\nscreen = window\n"
+             b"se = off\nbgm = on\neffect = off\n\n[display]\nwindow_scale = 3\n"
+             b"fullscreen_scaling = fill\n\n[volume]\nse = 50\nbgm = 0\n\n[keys]\nup = W\n"
+             b"down = S\nleft = A\nright = D\nbutton1 = Left Shift\nbutton2 = Space\n"
+             b"button3 = Keypad 8\n; end of the settings\n")
+    write("SettingsFuzz", "whole", whole)
+    write("SettingsFuzz", "crlf-bom", b"\xef\xbb\xbf" + whole.replace(b"\n", b"\r\n"))
+    write("SettingsFuzz", "cut-short", whole[:200])
+    write("SettingsFuzz", "hand-written", b"[volume] ; quieter\n  se = 20 ; inline\n[keys]\nbutton1=A")
+    write("SettingsFuzz", "near-duplicates", b"[volume]\nse = 10\nse = 20\nbgm = 101\n[x]\ny = z\n")
+    write("SettingsFuzz", "near-no-section", b"se = 5\n[volume\nbgm: 7\n")
+    write("SettingsFuzz", "near-nul", b"[keys]\nup = U\x00p\ndown = " + b"D" * 40 + b"\n")
+
+
 def main():
     assets = sys.argv[1] if len(sys.argv) > 1 else None
     bitmaps(assets)
@@ -238,6 +253,7 @@ def main():
     stages(assets)
     replays()
     scripts()
+    settings()
 
 
 if __name__ == "__main__":

@@ -47,12 +47,14 @@ Game::Game(platform::Window* gameWindow, const GameStart& start)
   stage->telops = telops.get();
   stage->endCountdown = &endCountdown;
 
+  chinput->keys = start.keys;
   chinput->Create(window);
   chsound->Create(window);
   chmidi->Open(false);
   // The millisecond clock already runs at 1 ms resolution; nothing to ask for here.
 
-  chdraw->doubled = true;
+  // The display opens as the option screen's Return would set it up for that mode.
+  chdraw->doubled = !start.unscaled;
   desktop16 = (window && window->DesktopBitsPerPixel() == 16) ? 1 : 0;
   chdraw->Create(window, 320, 240, !start.windowed, 16);
   LoadAssets();

@@ -35,13 +35,16 @@ enum Scene : int32_t {
   SceneQuit = 7,
 };
 
-// What the command line may change about start-up; the defaults are the game as designed.
+// What the command line and the player's settings may change about start-up; the defaults are
+// the game as designed.
 struct GameStart {
-  bool windowed = false;  // start in the window instead of full screen, doubled
   // The settings before the first frame. The screen mode here is the one the game holds and
-  // the option screen steps from; `windowed` alone says how the display starts (a replay may
-  // hold one mode and be watched in another).
+  // the option screen steps from; `windowed` and `unscaled` alone say how the display starts (a
+  // replay may hold one mode and be watched in another).
   GameSettings settings;
+  bool windowed = false;             // the display starts as the window
+  bool unscaled = false;             // else full screen 1:1 instead of doubled
+  KeyTable keys;                     // the keyboard key of each button
   platform::Clock* clock = nullptr;  // the system clock when null
   uint32_t seed = 1;                 // of the random source; the shell passes the calendar time
 };
@@ -100,6 +103,10 @@ class Game : public SceneState {
   // restored game also shows what the saved one would have shown.
   void SavePicture(DrawPicture* picture) const;
   void RestorePicture(const DrawPicture& picture);
+
+  // Counts the option screen's Returns, which apply its settings: whoever keeps them saves them
+  // when it changes. Nothing in the game reads it, and it is no part of a saved game.
+  int32_t settingsApplied = 0;
 
   platform::Window* window = nullptr;
 

@@ -69,6 +69,7 @@ void Game::Option() {
         settings.effectsOn = settings.effectsOn ? 0 : 1;
         break;
       case 5:
+        ++settingsApplied;
         Reset();
         chdraw->Snapshot();
         scene = SceneTitle;

@@ -12,8 +12,11 @@ const char* const OptionsHelp =
     "\n"
     "Options:\n"
     "  --help                  show this text and exit\n"
-    "  --window[=SCALE]        start in a window, 320x240 times SCALE (1..8, default 2)\n"
-    "  --fullscreen            start full screen, the picture doubled (the default)\n"
+    "  --window[=SCALE]        start in a window, 320x240 times SCALE (1..8; default: the\n"
+    "                          settings' window_scale, 2)\n"
+    "  --fullscreen            start full screen, the picture doubled (the designed start)\n"
+    "  --defaults              start with the designed settings; read and write no settings\n"
+    "                          file (see below)\n"
     "  --seed N                seed the random source with N instead of the time\n"
     "  --headless              no window and no sound device (SDL's dummy drivers)\n"
     "  --frames N              quit after N frames (a replay: check only its first N)\n"
@@ -37,7 +40,11 @@ const char* const OptionsHelp =
     "                          presented frame on stderr\n"
     "\n"
     "Every game played is kept as a replay in that folder, the last 20 and the best-scoring\n"
-    "one; runs with --headless, --replay or --record keep nothing.\n"
+    "one; runs with --headless, --replay, --record or --defaults keep nothing.\n"
+    "Settings: $XDG_CONFIG_HOME/veldrane/settings.ini (~/.config/veldrane/settings.ini)\n"
+    "keeps the option screen's values, the window scale, the volumes and the keys; it is\n"
+    "written on leaving the option screen with Return and at the end. --window and\n"
+    "--fullscreen win over it for the run. Gamepad mappings: gamecontrollerdb.txt beside it.\n"
     "\n"
     "Exit codes: 0 done, 2 nothing played (bad option or file), 3 replay mismatch, 4 an output\n"
     "could not be written, 128+N ended by signal N with every output finished.\n";
@@ -94,16 +101,22 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       options->listReplays = true;
     } else if (arg == "--window") {
       options->windowed = true;
+      options->screenGiven = true;
       if (hasValue) {
         if (!ParseInteger(value, 1, 8, &n)) {
           *error = "--window: SCALE must be a whole number from 1 to 8";
           return false;
         }
         options->windowScale = static_cast<int32_t>(n);
+        options->windowScaleGiven = true;
       }
     } else if (arg == "--fullscreen") {
       if (!noValue()) return false;
       options->windowed = false;
+      options->screenGiven = true;
+    } else if (arg == "--defaults") {
+      if (!noValue()) return false;
+      options->defaults = true;
     } else if (arg == "--seed") {
       if (!takeValue(&v)) return false;
       if (!ParseInteger(v, 0, UINT32_MAX, &n)) {

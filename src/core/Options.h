@@ -17,7 +17,10 @@ struct Options {
   bool help = false;
   bool listReplays = false;
   bool windowed = false;
+  bool screenGiven = false;  // --window or --fullscreen: the settings' screen mode gives way
   int32_t windowScale = 2;
+  bool windowScaleGiven = false;
+  bool defaults = false;  // neither read nor write the player's settings
   bool seedGiven = false;
   uint32_t seed = 0;
   bool headless = false;

@@ -133,7 +133,8 @@ bool RunSession::Open(Options* options) {
   if (!CheckNoOverlap(o)) return false;
   // A replay recorded where the player asked for it, a replay played back and a headless run
   // are not the player's games to keep.
-  keep_ = o.replayFile.empty() && o.recordFile.empty() && !o.headless;
+  // --defaults runs as designed: it reads and writes nothing of the player's, kept games too.
+  keep_ = o.replayFile.empty() && o.recordFile.empty() && !o.headless && !o.defaults;
 
   if (!o.traceFile.empty()) {
     tracePath_ = o.traceFile;

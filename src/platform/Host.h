@@ -20,6 +20,10 @@ struct HostOptions {
   uint32_t greenMask = 0x7E0;     // the display's 16-bit layout: 5-6-5, or 5-5-5 with 0x3E0
   InputScript* script = nullptr;  // replaces the keyboard and joystick when set
   std::string soundFont;          // empty: the back end's own General MIDI soundfont
+  std::string padMappings;        // the player's gamepad mappings file; empty: none
+  // What is heard, 0 (silent) to 100 (the designed level); what the game does never changes.
+  int32_t soundVolume = 100;
+  int32_t musicVolume = 100;
 };
 
 // The keys of a replay's viewer, gathered from the window's events since the last look: P or

@@ -14,6 +14,7 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "input/Chinput.h"
 #include "stage/Telop.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindow.h"
@@ -116,6 +117,41 @@ TEST(GameStartSettings, ReachTheGameAndLeaveTheDisplayToWindowed) {
   EXPECT_EQ(game.settings.effectsOn, 0);
   EXPECT_EQ(game.settings.frameWait, 0);
   EXPECT_TRUE(game.chdraw->fullScreen) << "the display follows `windowed`, not the mode held";
+}
+
+TEST_F(GameObject, ItStartsWithTheSettingsItIsGivenInTheirScreenMode) {
+  // The display is set up as the option screen's Return sets it up for the shell's choice.
+  struct Case {
+    int32_t mode;
+    bool windowed, unscaled;
+    bool fullScreen, doubled;
+  } cases[] = {
+      {0, false, false, true, true}, {1, false, true, true, false}, {2, true, false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode * 10 + c.windowed);
+    game.reset();
+    GameStart given = start;
+    given.settings.screenMode = c.mode;
+    given.windowed = c.windowed;
+    given.unscaled = c.unscaled;
+    given.settings.difficulty = 2;
+    given.settings.soundOn = 0;
+    given.settings.musicOn = 0;
+    given.settings.effectsOn = 0;
+    given.keys.keys[Button1] = 0x1E;
+    game = std::make_unique<Game>(&window, given);
+    EXPECT_EQ(game->settings.screenMode, c.mode);
+    EXPECT_EQ(game->chdraw->fullScreen, c.fullScreen);
+    EXPECT_EQ(window.screen->fullScreen, c.fullScreen);
+    EXPECT_EQ(game->chdraw->doubled, c.doubled);
+    EXPECT_EQ(game->settings.difficulty, 2);
+    EXPECT_EQ(game->settings.soundOn, 0);
+    EXPECT_EQ(game->settings.musicOn, 0);
+    EXPECT_EQ(game->settings.effectsOn, 0);
+    EXPECT_EQ(game->settings.frameWait, 1) << "not a setting: pacing is the command line's";
+    EXPECT_EQ(game->chinput->keys.keys[Button1], 0x1E);
+    EXPECT_EQ(game->enemyShots->settings, &game->settings);
+  }
 }
 
 TEST_F(GameObject, TheTwentyEightSheetsFillTheirSlots) {

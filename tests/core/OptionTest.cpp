@@ -96,10 +96,14 @@ TEST_F(OptionScene, FirstVisitActsOnTheHeldButtonLaterVisitsWaitForARelease) {
 
 TEST_F(OptionScene, ReturnWithoutTouchingScreenReloadsNothing) {
   Enter();
+  const int32_t applied = game->settingsApplied;
+  Choose(2);
+  EXPECT_EQ(game->settingsApplied, applied) << "a setting stepped is not yet applied";
   const platform::Surface* titleSheet = game->chdraw->sheets[SheetTitle].surface.get();
   const int32_t modeCalls = window.screen->setModeCalls;
   Choose(5);
   EXPECT_EQ(game->scene, SceneTitle);
+  EXPECT_EQ(game->settingsApplied, applied + 1) << "Return applies them, so they are kept";
   EXPECT_EQ(game->fadeCount, 14) << "the press frame and the release frame faded";
   EXPECT_EQ(window.screen->setModeCalls, modeCalls);
   EXPECT_EQ(game->chdraw->sheets[SheetTitle].surface.get(), titleSheet);

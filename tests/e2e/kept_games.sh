@@ -16,6 +16,10 @@ run() {
   set -e
 }
 count() { find "$kept" -maxdepth 1 -type f 2> /dev/null | wc -l; }
+# The settings file made first, so that its one-line notice of a first run stays out of the
+# messages checked here.
+"$GAME" --headless --no-wait --frames 1 2> /dev/null
+[ -f "$XDG_CONFIG_HOME/veldrane/settings.ini" ] || fail "no settings file was made"
 
 run --replays
 [ "$rc" -eq 0 ] && grep -qx "No games kept yet in $kept" out.txt ||

@@ -140,8 +140,9 @@ run_mode() {
   name="$1"
   local keys="$2" window="$3" scale="$4" x="$5" y="$6"
   shift 6
-  rm -f "$name.rc" "$name.pid" "$name.trace" "$name.captures"
-  ( "$GAME" --seed 2 --trace "$WORK/$name.trace" --record "$WORK/$name.rec" "$@" \
+  rm -rf "$name.rc" "$name.pid" "$name.trace" "$name.captures" "$name.config"
+  # Each run from no settings: the screen mode one run leaves in the file is no other run's.
+  ( XDG_CONFIG_HOME="$WORK/$name.config" "$GAME" --seed 2 --trace "$WORK/$name.trace" --record "$WORK/$name.rec" "$@" \
       > "$name.log" 2>&1 &
     echo $! > "$name.pid"
     wait $!

@@ -40,6 +40,10 @@ struct Mixer {
   std::vector<VoiceState*> voices;
   SdlMidiOutput* music = nullptr;
   int32_t framesToTick = 0;
+  // The player's volumes as gains. At 1 a sample passes bit for bit; at 0 nothing of the source
+  // is added, while its voices and the song go on as if heard.
+  float soundGain = 1.0f;
+  float musicGain = 1.0f;
 
   void Mix(float* out, int32_t frames);
 };
@@ -235,17 +239,31 @@ void Mixer::Mix(float* out, int32_t frames) {
   } else {
     std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
   }
+  if (musicGain == 0.0f) {
+    // Rendered all the same, so that the synthesizer stays where the song is.
+    std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
+  } else if (musicGain != 1.0f) {
+    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] *= musicGain;
+  }
   for (VoiceState* v : voices) {
     if (!v->playing) continue;
     const SampleBuffer& s = *v->samples;
     const size_t total = s.size() / 2;
     const size_t n = std::min(static_cast<size_t>(frames), total - std::min(v->frame, total));
     const float* from = s.data() + 2 * v->frame;
-    for (size_t i = 0; i < 2 * n; ++i) out[i] += from[i];
+    if (soundGain == 1.0f) {
+      for (size_t i = 0; i < 2 * n; ++i) out[i] += from[i];
+    } else if (soundGain != 0.0f) {
+      for (size_t i = 0; i < 2 * n; ++i) out[i] += from[i] * soundGain;
+    }
     v->frame += n;
     if (v->frame >= total) v->playing = false;
   }
   for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = Limit(out[i]);
+}
+
+float Gain(int32_t volume) {
+  return static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f;
 }
 
 void AudioCallback(void* user, Uint8* stream, int len) {
@@ -257,6 +275,8 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
  public:
   SdlAudioHostImpl(const SdlAudioOptions& options, std::function<void()> beforeSoundFontLoads)
       : options_(options), beforeSoundFontLoads_(std::move(beforeSoundFontLoads)) {
+    mixer_.soundGain = Gain(options.soundVolume);
+    mixer_.musicGain = Gain(options.musicVolume);
     audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (audioReady_) {
       SDL_AudioSpec want;

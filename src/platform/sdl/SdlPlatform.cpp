@@ -11,6 +11,8 @@
 
 #include "platform/Bitmap.h"
 #include "platform/CHandle.h"
+#include "platform/OutputFile.h"
+#include "platform/Resources.h"
 
 namespace platform {
 
@@ -18,6 +20,8 @@ namespace {
 
 constexpr int32_t CanvasWidth = 320;
 constexpr int32_t CanvasHeight = 240;
+// SDL's whole community list of mappings is well under a megabyte.
+constexpr size_t MaxPadMappingBytes = 4u << 20;
 
 using WindowHandle = CHandle<SDL_Window, SDL_DestroyWindow>;
 using RendererHandle = CHandle<SDL_Renderer, SDL_DestroyRenderer>;
@@ -62,6 +66,119 @@ class SdlDisplay : public Display {
   bool invisible_ = false;
 };
 
+// Every key of a PC keyboard, by its place in the classic scan-code numbering that the
+// keyboard state uses. The player's settings may bind any of them to a button.
+constexpr struct {
+  SDL_Scancode scancode;
+  uint8_t key;
+} KeyCodes[] = {
+    {SDL_SCANCODE_ESCAPE, KeyEscape},
+    {SDL_SCANCODE_1, 0x02},
+    {SDL_SCANCODE_2, 0x03},
+    {SDL_SCANCODE_3, 0x04},
+    {SDL_SCANCODE_4, 0x05},
+    {SDL_SCANCODE_5, 0x06},
+    {SDL_SCANCODE_6, 0x07},
+    {SDL_SCANCODE_7, 0x08},
+    {SDL_SCANCODE_8, 0x09},
+    {SDL_SCANCODE_9, 0x0A},
+    {SDL_SCANCODE_0, 0x0B},
+    {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D},
+    {SDL_SCANCODE_BACKSPACE, 0x0E},
+    {SDL_SCANCODE_TAB, 0x0F},
+    {SDL_SCANCODE_Q, 0x10},
+    {SDL_SCANCODE_W, 0x11},
+    {SDL_SCANCODE_E, 0x12},
+    {SDL_SCANCODE_R, 0x13},
+    {SDL_SCANCODE_T, 0x14},
+    {SDL_SCANCODE_Y, 0x15},
+    {SDL_SCANCODE_U, 0x16},
+    {SDL_SCANCODE_I, 0x17},
+    {SDL_SCANCODE_O, 0x18},
+    {SDL_SCANCODE_P, 0x19},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
+    {SDL_SCANCODE_RETURN, 0x1C},
+    {SDL_SCANCODE_LCTRL, 0x1D},
+    {SDL_SCANCODE_A, 0x1E},
+    {SDL_SCANCODE_S, 0x1F},
+    {SDL_SCANCODE_D, 0x20},
+    {SDL_SCANCODE_F, 0x21},
+    {SDL_SCANCODE_G, 0x22},
+    {SDL_SCANCODE_H, 0x23},
+    {SDL_SCANCODE_J, 0x24},
+    {SDL_SCANCODE_K, 0x25},
+    {SDL_SCANCODE_L, 0x26},
+    {SDL_SCANCODE_SEMICOLON, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0x28},
+    {SDL_SCANCODE_GRAVE, 0x29},
+    {SDL_SCANCODE_LSHIFT, 0x2A},
+    {SDL_SCANCODE_BACKSLASH, 0x2B},
+    {SDL_SCANCODE_Z, KeyZ},
+    {SDL_SCANCODE_X, KeyX},
+    {SDL_SCANCODE_C, KeyC},
+    {SDL_SCANCODE_V, 0x2F},
+    {SDL_SCANCODE_B, 0x30},
+    {SDL_SCANCODE_N, 0x31},
+    {SDL_SCANCODE_M, 0x32},
+    {SDL_SCANCODE_COMMA, 0x33},
+    {SDL_SCANCODE_PERIOD, 0x34},
+    {SDL_SCANCODE_SLASH, 0x35},
+    {SDL_SCANCODE_RSHIFT, 0x36},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+    {SDL_SCANCODE_LALT, 0x38},
+    {SDL_SCANCODE_SPACE, 0x39},
+    {SDL_SCANCODE_CAPSLOCK, 0x3A},
+    {SDL_SCANCODE_F1, 0x3B},
+    {SDL_SCANCODE_F2, 0x3C},
+    {SDL_SCANCODE_F3, 0x3D},
+    {SDL_SCANCODE_F4, 0x3E},
+    {SDL_SCANCODE_F5, 0x3F},
+    {SDL_SCANCODE_F6, 0x40},
+    {SDL_SCANCODE_F7, 0x41},
+    {SDL_SCANCODE_F8, 0x42},
+    {SDL_SCANCODE_F9, 0x43},
+    {SDL_SCANCODE_F10, 0x44},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46},
+    {SDL_SCANCODE_KP_7, 0x47},
+    {SDL_SCANCODE_KP_8, 0x48},
+    {SDL_SCANCODE_KP_9, 0x49},
+    {SDL_SCANCODE_KP_MINUS, 0x4A},
+    {SDL_SCANCODE_KP_4, 0x4B},
+    {SDL_SCANCODE_KP_5, 0x4C},
+    {SDL_SCANCODE_KP_6, 0x4D},
+    {SDL_SCANCODE_KP_PLUS, 0x4E},
+    {SDL_SCANCODE_KP_1, 0x4F},
+    {SDL_SCANCODE_KP_2, 0x50},
+    {SDL_SCANCODE_KP_3, 0x51},
+    {SDL_SCANCODE_KP_0, 0x52},
+    {SDL_SCANCODE_KP_PERIOD, 0x53},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+    {SDL_SCANCODE_F11, 0x57},
+    {SDL_SCANCODE_F12, 0x58},
+    {SDL_SCANCODE_KP_ENTER, 0x9C},
+    {SDL_SCANCODE_RCTRL, 0x9D},
+    {SDL_SCANCODE_KP_DIVIDE, 0xB5},
+    {SDL_SCANCODE_PRINTSCREEN, 0xB7},
+    {SDL_SCANCODE_RALT, 0xB8},
+    {SDL_SCANCODE_PAUSE, 0xC5},
+    {SDL_SCANCODE_HOME, 0xC7},
+    {SDL_SCANCODE_UP, KeyUp},
+    {SDL_SCANCODE_PAGEUP, 0xC9},
+    {SDL_SCANCODE_LEFT, KeyLeft},
+    {SDL_SCANCODE_RIGHT, KeyRight},
+    {SDL_SCANCODE_END, 0xCF},
+    {SDL_SCANCODE_DOWN, KeyDown},
+    {SDL_SCANCODE_PAGEDOWN, 0xD1},
+    {SDL_SCANCODE_INSERT, 0xD2},
+    {SDL_SCANCODE_DELETE, 0xD3},
+    {SDL_SCANCODE_LGUI, 0xDB},
+    {SDL_SCANCODE_RGUI, 0xDC},
+    {SDL_SCANCODE_APPLICATION, 0xDD},
+};
+
 class SdlKeyboard : public KeyboardDevice {
  public:
   explicit SdlKeyboard(SDL_Window* window) : window_(window) {}
@@ -71,15 +188,8 @@ class SdlKeyboard : public KeyboardDevice {
     // Keys typed into other programs are none of the game's business.
     if (SDL_GetKeyboardFocus() != window_) return DeviceResult::Ok;
     const Uint8* state = SDL_GetKeyboardState(nullptr);
-    static const struct {
-      SDL_Scancode scancode;
-      uint8_t key;
-    } map[] = {{SDL_SCANCODE_UP, KeyUp},     {SDL_SCANCODE_DOWN, KeyDown},
-               {SDL_SCANCODE_LEFT, KeyLeft}, {SDL_SCANCODE_RIGHT, KeyRight},
-               {SDL_SCANCODE_Z, KeyZ},       {SDL_SCANCODE_X, KeyX},
-               {SDL_SCANCODE_C, KeyC},       {SDL_SCANCODE_ESCAPE, KeyEscape}};
-    for (const auto& m : map) {
-      if (state[m.scancode]) keys[m.key] = 0x80;
+    for (const auto& k : KeyCodes) {
+      if (state[k.scancode]) keys[k.key] = 0x80;
     }
     return DeviceResult::Ok;
   }
@@ -231,6 +341,18 @@ class SdlWindow : public Window {
     }
     return nullptr;
   }
+  bool KeyIndex(const std::string& name, uint8_t* index) override {
+    // SDL's names of the keys by their place (a US layout's labels), without regard to case.
+    const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
+    if (scancode == SDL_SCANCODE_UNKNOWN) return false;
+    for (const auto& k : KeyCodes) {
+      if (k.scancode == scancode) {
+        *index = k.key;
+        return true;
+      }
+    }
+    return false;
+  }
 
   // The window goes out of sight at once; the SDL window itself lives until the host ends,
   // after the game object has released its display.
@@ -342,6 +464,32 @@ bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, const Rect&
   return true;
 }
 
+// The player's own gamepad mappings, in SDL's format, taken before any pad is opened. The file
+// is optional: a missing one is no news; one that cannot be read, or that gives SDL nothing, is
+// one line on stderr.
+void LoadPadMappings(const std::string& path) {
+  if (path.empty() || KindOf(path) == PathKind::Missing) return;
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!ReadRegularFile(path.c_str(), MaxPadMappingBytes, &bytes, &why)) {
+    std::fprintf(stderr, "veldrane: cannot read the gamepad mappings %s: %s\n", path.c_str(),
+                 why.c_str());
+    return;
+  }
+  if (bytes.empty()) return;
+  const int added = SDL_GameControllerAddMappingsFromRW(
+      SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+  if (added < 0) {
+    std::fprintf(stderr, "veldrane: cannot read the gamepad mappings %s: %s\n", path.c_str(),
+                 SDL_GetError());
+  } else if (added == 0) {
+    std::fprintf(stderr,
+                 "veldrane: %s holds no gamepad mapping SDL takes (each line needs "
+                 "platform:%s)\n",
+                 path.c_str(), SDL_GetPlatform());
+  }
+}
+
 class SdlHostImpl : public SdlHost {
  public:
   explicit SdlHostImpl(const SdlOptions& options) : options_(options) {
@@ -358,7 +506,9 @@ class SdlHostImpl : public SdlHost {
                                     CanvasHeight * options.windowScale, SDL_WINDOW_SHOWN));
       if (!handle) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    if (!options.script) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (!options.script && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+      LoadPadMappings(options.padMappings);
+    }
     window_ = std::make_unique<SdlWindow>(std::move(handle), options);
   }
   ~SdlHostImpl() override {

@@ -19,6 +19,7 @@ struct SdlOptions {
   int32_t windowScale = 2;        // the window's client area is 320x240 times this
   uint32_t greenMask = 0x7E0;     // the display's 16-bit layout: 5-6-5, or 5-5-5 with 0x3E0
   InputScript* script = nullptr;  // replaces the keyboard and joystick when set
+  std::string padMappings;        // a file of SDL gamepad mappings, read before any pad opens
 };
 
 // Full screen shows a 640x480 logical screen on the whole output: scaled by the largest whole
