@@ -180,7 +180,8 @@ struct SpriteScene {
     return ok;
   }
   NullWindow window;
-  Chdraw draw;
+  Random random;
+  Chdraw draw{random};
 };
 
 // The same sheet and canvas as SDL surfaces, the sheet with colour key 0.

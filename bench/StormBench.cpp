@@ -2,7 +2,9 @@
 // additive sprites each), 30 enemies and 20 explosions, effects on. Times a whole play frame
 // (updates, collisions, drawing, presentation through SDL's dummy video driver) and its halves,
 // against a memcpy of the bytes the shot sprites cover; the goal is at most 1 ms per frame. The
-// global allocator is counted while the frames run: the count must stay 0.
+// global allocator is counted while the frames run: the count must stay 0. Also times saving and
+// restoring the whole game state (and the pictures) in the middle of the storm, counted the same
+// way.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,10 +21,11 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
+#include "core/GameState.h"
 #include "draw/Chdraw.h"
+#include "platform/MidiOutput.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "stage/Back.h"
 #include "stage/Stage.h"
@@ -35,12 +38,33 @@ constexpr int32_t TrailShots = Eshot::Capacity;
 constexpr int32_t TrailPoints = 24;
 constexpr int32_t HshotBytes = 16 * 16 * 2;
 
-// The game with the storm set up, and a copy of every pool to put back before each frame, so that
-// every timed frame is the same frame.
+// A MIDI output that takes every message and sounds none. The storm plays no music, but the
+// game opens its MIDI output when it is made: without a back end that is a failure, whose
+// message box text would be printed in the middle of the figures.
+class SilentMidiOutput : public platform::MidiOutput {
+ public:
+  void ShortMessage(uint32_t) override {}
+  void LongMessage(const uint8_t*, size_t) override {}
+  void Reset() override {}
+  bool StartTimer(int32_t, platform::TimerCallback, void*) override { return true; }
+  void StopTimer() override {}
+};
+
+class SilentMidiBackend : public platform::MidiBackend {
+ public:
+  SilentMidiBackend() { platform::SetMidiBackend(this); }
+  ~SilentMidiBackend() override { platform::SetMidiBackend(nullptr); }
+  std::unique_ptr<platform::MidiOutput> OpenOutput() override {
+    return std::make_unique<SilentMidiOutput>();
+  }
+  void ShowError(const char* text) override { std::fprintf(stderr, "%s\n", text); }
+};
+
+// The game with the storm set up, and its saved state to put back before each frame, so that every
+// timed frame is the same frame.
 struct Storm {
   Storm() {
     FillTrigTables();
-    Random::Seed(1);
     platform::SdlOptions options;
     options.headless = true;
     host = platform::SdlHost::Start(options);
@@ -72,27 +96,8 @@ struct Storm {
     Save();
   }
 
-  void Save() {
-    player = *game->player;
-    std::memcpy(enemies, game->enemies->records, sizeof enemies);
-    std::memcpy(enemyShots, game->enemyShots->records, sizeof enemyShots);
-    std::memcpy(playerShots, game->playerShots->records, sizeof playerShots);
-    std::memcpy(bombs, game->bombs->records, sizeof bombs);
-    std::memcpy(items, game->items->records, sizeof items);
-    score = game->score;
-  }
-
-  void Restore() {
-    *game->player = player;
-    std::memcpy(game->enemies->records, enemies, sizeof enemies);
-    std::memcpy(game->enemyShots->records, enemyShots, sizeof enemyShots);
-    std::memcpy(game->playerShots->records, playerShots, sizeof playerShots);
-    std::memcpy(game->bombs->records, bombs, sizeof bombs);
-    std::memcpy(game->items->records, items, sizeof items);
-    game->score = score;
-    game->jitterCount = 0;
-    game->endCountdown = 0;
-  }
+  void Save() { game->SaveState(&saved); }
+  void Restore() { game->RestoreState(saved); }
 
   void Updates() {
     game->stage->Run();
@@ -117,7 +122,7 @@ struct Storm {
     game->enemyShots->Draw();
     game->bombs->Draw();
     game->telops->Draw();
-    chdraw->Present();
+    game->chdraw->Present();
   }
 
   int32_t ActiveTrailShots() const {
@@ -126,15 +131,10 @@ struct Storm {
     return n;
   }
 
+  SilentMidiBackend midi;  // first made, last gone: it outlives the game's MIDI output
   std::unique_ptr<platform::SdlHost> host;
   std::unique_ptr<Game> game;
-  Player player;
-  EnemyRecord enemies[Enemy::Capacity];
-  EnemyShotRecord enemyShots[Eshot::Capacity];
-  PlayerShotRecord playerShots[Pshot::Capacity];
-  BombRecord bombs[Bomb::Capacity];
-  ItemRecord items[Item::Capacity];
-  int32_t score = 0;
+  GameState saved;
 };
 
 Storm& TheStorm() {
@@ -178,6 +178,50 @@ void BenchDrawAndPresent(benchmark::State& state) {
   RunFrames(state, [](Storm& s) { s.Draws(); });
 }
 
+// Runs `copy` once per iteration on the storm as it stands, counting allocations.
+template <typename Copy>
+void RunCopies(benchmark::State& state, size_t bytes, Copy copy) {
+  Storm& storm = TheStorm();
+  storm.Restore();
+  long counted = 0;
+  for (auto _ : state) {
+    testing_support::countAllocations = true;
+    copy(storm);
+    testing_support::countAllocations = false;
+    counted += testing_support::allocationsCounted;
+    testing_support::allocationsCounted = 0;
+    benchmark::ClobberMemory();
+  }
+  state.counters["allocations"] = static_cast<double>(counted);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+GameState& SpareState() {
+  static GameState spare;
+  return spare;
+}
+DrawPicture& SparePicture() {
+  static DrawPicture spare;
+  return spare;
+}
+
+void BenchSaveState(benchmark::State& state) {
+  RunCopies(state, sizeof(GameState), [](Storm& s) { s.game->SaveState(&SpareState()); });
+}
+
+void BenchRestoreState(benchmark::State& state) {
+  RunCopies(state, sizeof(GameState), [](Storm& s) { s.game->RestoreState(s.saved); });
+}
+
+void BenchSavePicture(benchmark::State& state) {
+  RunCopies(state, sizeof(DrawPicture), [](Storm& s) { s.game->SavePicture(&SparePicture()); });
+}
+
+void BenchRestorePicture(benchmark::State& state) {
+  TheStorm().game->SavePicture(&SparePicture());
+  RunCopies(state, sizeof(DrawPicture), [](Storm& s) { s.game->RestorePicture(SparePicture()); });
+}
+
 // The baseline: copying as many bytes as the 7200 trail sprites cover.
 void BenchMemcpyOfTheSpriteBytes(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(TrailShots) * TrailPoints * HshotBytes;
@@ -210,6 +254,13 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("storm/updates_and_collisions", BenchUpdatesAndCollisions)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("storm/draw_and_present", BenchDrawAndPresent)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("storm/save_state", BenchSaveState)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("storm/restore_state", BenchRestoreState)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("storm/save_picture", BenchSavePicture)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("storm/restore_picture", BenchRestorePicture)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("baseline/memcpy_of_the_sprite_bytes", BenchMemcpyOfTheSpriteBytes)
       ->Unit(benchmark::kMicrosecond);

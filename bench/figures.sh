@@ -1,45 +1,58 @@
 #!/usr/bin/env bash
 # The game's own figures, each against its goal, measured in one run of the real executable
 # (an optimised build of its own in build-figures):
-#   - the CPU share of paced play over 20 s (goal at most 10 % of one core; the original's busy
-#     wait takes a whole core, measured here the same way for comparison),
+#   - the CPU share of paced play over 20 s (goal at most 2 % of one core headless; the
+#     original's busy wait takes a whole core, measured here the same way for comparison),
+#   - the intervals between frames over 60 s of paced play, timed from the trace lines as the
+#     game writes them (goal: 99 % within 26 +- 1 ms), on a quiet machine and with 4 cores kept
+#     busy by other processes,
 #   - the time from process start to the first presented frame, with the soundfont (goal at most
 #     150 ms; the median of 10 starts),
 #   - a whole stage's worth of frames headless without pacing (goal at most 3 s).
 # Where Xvfb is installed the first two are also taken with a real X11 window (software
-# OpenGL, so the share includes drawing that a graphics card would do).
+# OpenGL, so the share includes drawing that a graphics card would do; goal 10 %).
 # Usage: bench/figures.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/setup-debian.sh
-cmake -S . -B build-figures -DCMAKE_BUILD_TYPE=Release -DVELDRANE_TESTS=OFF > /dev/null
-cmake --build build-figures -j"$(nproc)" --target veldrane > /dev/null
+# The benchmarks' build brings the interval timer; it needs pixman for the blend benchmark.
+scripts/setup-debian.sh libpixman-1-dev
+cmake -S . -B build-figures -DCMAKE_BUILD_TYPE=Release -DVELDRANE_TESTS=OFF -DVELDRANE_BENCH=ON \
+  > /dev/null
+cmake --build build-figures -j"$(nproc)" --target veldrane frame_intervals > /dev/null
 game="$root/build-figures/veldrane"
 work="$root/build-figures/figures"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
+# The games played here are kept, and their settings read, in the work folder only.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 tick=$(getconf CLK_TCK)
+# Every figure here depends on what else runs on the machine.
+load=$(cut -d ' ' -f 1-3 /proc/loadavg)
 
 # Start at frame 20, then fire and weave left and right (Up and Down would move the title's
 # cursor off Start when a lost game brings the title back; fire held starts the next game).
 awk 'BEGIN { print "0 -"; for (f = 20; f < 20000; f += 60) { print f, "RZ"; print f + 30, "LZ" } }' \
   > play.txt
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+cpu_ticks() { awk '{ print $14 + $15 }' "$1/stat"; }
 now_ns() { date +%s%N; }
 
-# CPU time over wall time of process PID from FROM seconds after now for SPAN seconds, in %.
+# CPU time over wall time of process PID from FROM seconds after now for SPAN seconds, in %:
+# of the whole process, then of its main thread alone (the game's frame loop).
 cpu_share() {
-  local pid="$1" from="$2" span="$3" c0 c1 t0 t1
+  local pid="$1" from="$2" span="$3" c0 c1 m0 m1 t0 t1
   sleep "$from"
-  c0=$(cpu_ticks "$pid")
+  c0=$(cpu_ticks "/proc/$pid")
+  m0=$(cpu_ticks "/proc/$pid/task/$pid")
   t0=$(now_ns)
   sleep "$span"
-  c1=$(cpu_ticks "$pid")
+  c1=$(cpu_ticks "/proc/$pid")
+  m1=$(cpu_ticks "/proc/$pid/task/$pid")
   t1=$(now_ns)
-  awk -v c=$((c1 - c0)) -v hz="$tick" -v ns=$((t1 - t0)) 'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }'
+  awk -v c=$((c1 - c0)) -v m=$((m1 - m0)) -v hz="$tick" -v ns=$((t1 - t0)) \
+    'BEGIN { s = hz * ns / 1e9; printf "%.1f %.1f\n", 100 * c / s, 100 * m / s }'
 }
 
 # The median of the start-up reports of 10 starts, after one to warm the caches.
@@ -53,25 +66,57 @@ startup_ms() {
 }
 
 rows=()
-row() {  # figure, measured, unit, goal
-  rows+=("$(awk -v f="$1" -v m="$2" -v u="$3" -v g="$4" \
-    'BEGIN { printf "%-52s %9.2f %-3s %7s %-3s %6.2f", f, m, u, "<= " g, u, m / g }')")
+notes=()
+row() {  # figure, measured, unit, goal, and ">=" for a goal to reach (default: one to stay under)
+  rows+=("$(awk -v f="$1" -v m="$2" -v u="$3" -v g="$4" -v r="${5:-<=}" \
+    'BEGIN { printf "%-52s %9.2f %-3s %7s %-3s %6.2f", f, m, u, r " " g, u, m / g }')")
+}
+
+# The intervals between the frames of 60 s of paced play (2310 frames after the 100 left out
+# at the start), as "key=value ..." from the interval timer reading the trace through a pipe.
+frame_intervals() {
+  rm -f trace.fifo
+  mkfifo trace.fifo
+  "$root/build-figures/bench/frame_intervals" trace.fifo 100 > intervals.txt &
+  local reader=$!
+  "$game" --headless --seed 1 --input play.txt --frames 2411 --trace trace.fifo
+  wait "$reader"
+  cat intervals.txt
+}
+field() { tr ' ' '\n' <<< "$1" | sed -n "s/^$2=//p"; }
+interval_rows() {  # where, the timer's line
+  row "frame intervals within 26 +- 1 ms over 60 s, $1" "$(field "$2" within)" "%" 99 ">="
+  notes+=("intervals $1 (ms): mean $(field "$2" mean), min $(field "$2" min), 1 % $(field "$2" p1),\
+ median $(field "$2" p50), 99 % $(field "$2" p99), max $(field "$2" max) of $(field "$2" intervals)")
 }
 
 # A busy wait, measured the way the game is.
 bash -c 'while :; do :; done' &
 pid=$!
-busy=$(cpu_share "$pid" 1 2)
+read -r busy _ < <(cpu_share "$pid" 1 2)
 kill "$pid"
 wait "$pid" 2> /dev/null || true
 
 # 20 s of paced play, 3 s after start so that start-up and the soundfont stay out of it.
 "$game" --headless --seed 1 --input play.txt --frames 1000 &
 pid=$!
-share=$(cpu_share "$pid" 3 20)
+read -r share main < <(cpu_share "$pid" 3 20)
 kill "$pid" 2> /dev/null || true
 wait "$pid" 2> /dev/null || true
-row "CPU share of paced play, headless (busy wait: $busy %)" "$share" "%" 10
+row "CPU share of paced play, headless (busy wait: $busy %)" "$share" "%" 2
+notes+=("of the $share % headless, the frame loop's thread took $main %; the rest is the audio\
+ thread, which renders the music")
+
+interval_rows headless "$(frame_intervals)"
+loads=()
+for _ in 1 2 3 4; do
+  bash -c 'while :; do :; done' &
+  loads+=($!)
+done
+line=$(frame_intervals)
+kill "${loads[@]}"
+for pid in "${loads[@]}"; do wait "$pid" 2> /dev/null || true; done
+interval_rows "headless, 4 cores busy" "$line"
 
 row "start-up to the first presented frame, headless" "$(startup_ms --headless)" ms 150
 
@@ -109,7 +154,7 @@ if command -v Xvfb > /dev/null; then
   export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
   "$game" --window --seed 1 --input play.txt --frames 1000 &
   pid=$!
-  share=$(cpu_share "$pid" 3 20)
+  read -r share _ < <(cpu_share "$pid" 3 20)
   kill "$pid" 2> /dev/null || true
   row "CPU share of paced play, X11 window (software GL)" "$share" "%" 10
   row "start-up to the first presented frame, X11 window" "$(startup_ms --window)" ms 150
@@ -117,6 +162,8 @@ if command -v Xvfb > /dev/null; then
   unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 fi
 
+echo "load average before the figures: $load"
 printf '%-52s %13s %11s %6s\n' figure measured goal ratio
 printf '%s\n' "${rows[@]}"
 echo "(whole stage: $stage_note)"
+printf '(%s)\n' "${notes[@]}"

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static testing_support::FakeWindow* window = new testing_support::FakeWindow();
   window->screen->greenMask = size % 2 ? platform::GreenMask555 : platform::GreenMask565;
-  Chdraw draw;
+  Random random;
+  Chdraw draw(random);
   Check(draw.Create(window, 320, 240, false, 16));
 
   platform::RegisterResource("FUZZ", "BITMAP", std::vector<uint8_t>(data, data + size));

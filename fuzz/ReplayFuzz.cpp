@@ -1,7 +1,7 @@
 // Fuzzes the replay reader. Each input is read three times: as it is, with its last four bytes
-// replaced by the right CRC, and with every CRC of the version-2 layout made right, so that
-// mutations reach the checks behind the CRCs too. Whatever is accepted must come back the same
-// through the writer.
+// replaced by the right CRC, and with every CRC of the layout of versions 2 and 3 made right, so
+// that mutations reach the checks behind the CRCs too. Whatever is accepted must come back the
+// same through the writer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +28,7 @@ void Read(const uint8_t* data, size_t size) {
     Check(replay.checksums.size() == blocks);
   } else {
     // Cut short: the last whole block may have lost its checksum.
-    Check(replay.version == 2 &&
+    Check(replay.version >= 2 &&
           (replay.checksums.size() == blocks ||
            (blocks > 0 && replay.frames.size() % Replay::CheckInterval == 0 &&
             replay.checksums.size() == blocks - 1)));
@@ -39,8 +39,11 @@ void Read(const uint8_t* data, size_t size) {
     Check(replay.complete ? written.size() == size : written.size() <= size);
   Replay again;
   Check(ParseReplay(written.data(), written.size(), &again, &error));
-  Check(again.seed == replay.seed && again.frames == replay.frames &&
-        again.checksums == replay.checksums && again.complete == replay.complete);
+  // An older file holds no settings and is written with the designed ones, which it holds.
+  Check(replay.hasSettings == (replay.version == 3));
+  Check(again.seed == replay.seed && again.settings == replay.settings &&
+        again.frames == replay.frames && again.checksums == replay.checksums &&
+        again.complete == replay.complete);
 }
 
 void PutCrc(std::vector<uint8_t>* bytes, size_t at) {
@@ -48,8 +51,8 @@ void PutCrc(std::vector<uint8_t>* bytes, size_t at) {
   for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
-// Every CRC where the version-2 layout puts one, as far as the bytes reach.
-void FixVersionTwoCrcs(std::vector<uint8_t>* bytes) {
+// Every CRC where the layout of versions 2 and 3 puts one, as far as the bytes reach.
+void FixStreamCrcs(std::vector<uint8_t>* bytes) {
   const size_t size = bytes->size();
   if (size < 28) return;
   PutCrc(bytes, 24);
@@ -77,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PutCrc(&fixed, size - 4);
     Read(fixed.data(), fixed.size());
     fixed.assign(data, data + size);
-    FixVersionTwoCrcs(&fixed);
+    FixStreamCrcs(&fixed);
     Read(fixed.data(), fixed.size());
   }
   return 0;

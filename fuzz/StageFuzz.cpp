@@ -16,22 +16,15 @@
 #include <memory>
 #include <vector>
 
-#include "actors/Bomb.h"
 #include "actors/Enemy.h"
-#include "actors/Eshot.h"
-#include "actors/Item.h"
-#include "actors/Player.h"
-#include "actors/Pshot.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
+#include "core/GameState.h"
 #include "core/Replay.h"
 #include "draw/Chdraw.h"
 #include "input/Chinput.h"
 #include "platform/InputDevice.h"
-#include "stage/Back.h"
 #include "stage/Stage.h"
-#include "stage/Telop.h"
 #include "support/FakeAudio.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindow.h"
@@ -101,112 +94,33 @@ struct Harness {
   }
 };
 
-// The game as it stood right after it was made, on the title. Making a game loads and converts
-// every sheet, which under the sanitizers takes longer than a whole run of frames, so one game
-// is made per process and put back to this state before every input: its actors, its own fields,
-// the drawing layer's random jitter table and surfaces, and the scenes' and actors' state that
-// lives outside any game object.
-struct Pristine {
-  explicit Pristine(const Game& game)
-      : player(*game.player),
-        enemies(*game.enemies),
-        playerShots(*game.playerShots),
-        enemyShots(*game.enemyShots),
-        background(*game.background),
-        telops(*game.telops),
-        bombs(*game.bombs),
-        items(*game.items),
-        stage(*game.stage),
-        scene(game.scene),
-        endCountdown(game.endCountdown),
-        desktop16(game.desktop16),
-        screenChanged(game.screenChanged),
-        frameCount(game.frameCount),
-        fadeCount(game.fadeCount),
-        jitterCount(game.jitterCount),
-        score(game.score),
-        settings(game.settings),
-        frameMark(game.frameMark),
-        randomIndex(chdraw->randomIndex),
-        canvas(*chdraw->canvas),
-        effectSurface(*chdraw->effectSurface),
-        checksum(GameChecksum(game)) {
-    std::copy(std::begin(chdraw->randomTable), std::end(chdraw->randomTable), randomTable);
-  }
-
-  void Restore(Game& game) const {
-    *game.player = player;
-    *game.enemies = enemies;
-    *game.playerShots = playerShots;
-    *game.enemyShots = enemyShots;
-    *game.background = background;
-    *game.telops = telops;
-    *game.bombs = bombs;
-    *game.items = items;
-    *game.stage = stage;
-    game.scene = scene;
-    game.endCountdown = endCountdown;
-    game.desktop16 = desktop16;
-    game.screenChanged = screenChanged;
-    game.frameCount = frameCount;
-    game.fadeCount = fadeCount;
-    game.jitterCount = jitterCount;
-    game.score = score;
-    game.settings = settings;
-    game.frameMark = frameMark;
-    chdraw->randomIndex = randomIndex;
-    std::copy(std::begin(randomTable), std::end(randomTable), chdraw->randomTable);
-    *chdraw->canvas = canvas;
-    *chdraw->effectSurface = effectSurface;
-    Game::titleCursor = 0;
-    Game::titleMoveLock = 0;
-    Game::titleAngle = 0.0f;
-    Game::optionCursor = 0;
-    Game::optionMoveLock = 0;
-    Game::confirmLock = 0;
-    Game::optionAngle = 0.0f;
-    Player::formation = 0;
-    Player::formationLatch = 0;
-    Player::missileTurn = 0;
-    Back::bandSheet = 0;
-    Back::overlaySheet = 0;
-    Random::Seed(1);
-    Check(GameChecksum(game) == checksum);
-  }
-
-  const Player player;
-  const Enemy enemies;
-  const Pshot playerShots;
-  const Eshot enemyShots;
-  const Back background;
-  const Telop telops;
-  const Bomb bombs;
-  const Item items;
-  const Stage stage;
-  const int32_t scene, endCountdown;
-  const uint8_t desktop16, screenChanged;
-  const int32_t frameCount, fadeCount, jitterCount, score;
-  const GameSettings settings;
-  const int32_t frameMark;
-  const uint8_t randomIndex;
-  decltype(Chdraw::randomTable) randomTable;
-  const platform::Surface canvas, effectSurface;
-  const uint32_t checksum;
-};
-
+// One game per process, put back before every input to the state it had right after it was
+// made, on the title, picture included: making a game converts every sheet, which under the
+// sanitizers takes longer than a whole run of frames.
 struct World {
   Harness harness;
   std::unique_ptr<Game> game;
-  std::unique_ptr<Pristine> pristine;
+  std::unique_ptr<GameState> pristine = std::make_unique<GameState>();
+  std::unique_ptr<DrawPicture> picture = std::make_unique<DrawPicture>();
+  uint32_t checksum = 0;
 
   World() {
     FillTrigTables();
-    Random::Seed(1);
     GameStart start;
     start.clock = &harness.clock;
+    start.seed = 1;
     game = std::make_unique<Game>(&harness.window, start);
     game->settings.frameWait = 0;
-    pristine = std::make_unique<Pristine>(*game);
+    game->SaveState(pristine.get());
+    game->SavePicture(picture.get());
+    Check(picture->held != 0);
+    checksum = GameChecksum(*game);
+  }
+
+  void Restore() {
+    game->RestoreState(*pristine);
+    game->RestorePicture(*picture);
+    Check(GameChecksum(*game) == checksum);
   }
 };
 
@@ -236,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World* world = new World();
   Harness& harness = world->harness;
   Game& game = *world->game;
-  world->pristine->Restore(game);
+  world->Restore();
   platform::ClearRegisteredResources();
   platform::RegisterResource("STAGE1", "DAT", std::vector<uint8_t>(script, script + scriptSize));
 
@@ -260,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const EnemyRecord& r : game.enemies->records) {
       Check(!r.active || (r.type >= 0 && r.type < static_cast<int32_t>(std::size(EnemyTypes))));
     }
-    Check(!chdraw->canvas->Locked());
+    Check(!game.chdraw->canvas->Locked());
     if (stage.remaining <= 0 || stage.cursor >= stage.data.size()) ++tail;
   }
   platform::ClearRegisteredResources();

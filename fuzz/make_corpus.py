@@ -187,10 +187,11 @@ def replay(frames, seed=12345, checks=None, version=1, fix_crc=True):
     return body + struct.pack("<I", crc & 0xFFFFFFFF)
 
 
-# Replays of version 2: a header with its CRC, blocks of 60 frames each followed by a checksum
-# and the CRC of everything before, an end record (0xFF, the frame count, the CRC).
-def replay2(frames, seed=12345, end=True, reserved=0, count_off=0):
-    out = b"VRPL" + struct.pack("<HHIIQ", 2, 0, seed, 60, reserved)
+# Replays of versions 2 and 3: a header with its CRC, blocks of 60 frames each followed by a
+# checksum and the CRC of everything before, an end record (0xFF, the frame count, the CRC).
+# Version 3 holds the settings record in the header's bytes 16..23 (`reserved` in version 2).
+def replay2(frames, seed=12345, end=True, reserved=0, count_off=0, version=2):
+    out = b"VRPL" + struct.pack("<HHIIQ", version, 0, seed, 60, reserved)
     out += struct.pack("<I", zlib.crc32(out))
     for k in range(0, len(frames), 60):
         block = frames[k:k + 60]
@@ -211,13 +212,22 @@ def replays():
     write("ReplayFuzz", "near-bad-crc", replay([1, 2, 3], fix_crc=False))
     write("ReplayFuzz", "near-button-bit7", replay([0x81] + [0] * 59))
     write("ReplayFuzz", "near-truncated", replay([5] * 60)[:-7])
-    write("ReplayFuzz", "near-version-3", replay([0] * 3, version=3))
+    write("ReplayFuzz", "near-version-4", replay([0] * 3, version=4))
     write("ReplayFuzz", "v2-empty", replay2([]))
     write("ReplayFuzz", "v2-two-blocks-and-ten", replay2([(t // 7) % 128 for t in range(130)]))
     write("ReplayFuzz", "v2-cut-in-block", replay2([(t // 3) % 128 for t in range(100)], end=False))
     write("ReplayFuzz", "v2-cut-in-tail", replay2([0x11] * 120, end=False)[:-5])
     write("ReplayFuzz", "near-v2-count-off", replay2([1] * 61, count_off=1))
     write("ReplayFuzz", "near-v2-reserved", replay2([2] * 5, reserved=1 << 40))
+    # Difficulty 2, full screen unscaled, SE on, BGM off, Effect off, a 16-bit desktop.
+    settings = int.from_bytes(bytes([2, 1, 1, 0, 0, 1, 0, 0]), "little")
+    write("ReplayFuzz", "v3-two-blocks-and-ten",
+          replay2([(t // 5) % 128 for t in range(130)], reserved=settings, version=3))
+    write("ReplayFuzz", "v3-cut-in-block",
+          replay2([(t // 3) % 128 for t in range(100)], end=False, reserved=settings, version=3))
+    write("ReplayFuzz", "near-v3-effect-2",
+          replay2([3] * 5, reserved=int.from_bytes(bytes([1, 0, 1, 1, 2, 0, 0, 0]), "little"),
+                  version=3))
 
 
 def scripts():
@@ -228,6 +238,21 @@ def scripts():
     write("InputScriptFuzz", "near-extra-field", b"0 Z X\n2147483648 -\n")
 
 
+def settings():
+    whole = (b"; VELDRANE settings\n; a comment\n\n[option]\ndifficulty = hard\nscreen = window\n"
+             b"se = off\nbgm = on\neffect = off\n\n[display]\nwindow_scale = 3\n"
+             b"fullscreen_scaling = fill\n\n[volume]\nse = 50\nbgm = 0\n\n[keys]\nup = W\n"
+             b"down = S\nleft = A\nright = D\nbutton1 = Left Shift\nbutton2 = Space\n"
+             b"button3 = Keypad 8\n; end of the settings\n")
+    write("SettingsFuzz", "whole", whole)
+    write("SettingsFuzz", "crlf-bom", b"\xef\xbb\xbf" + whole.replace(b"\n", b"\r\n"))
+    write("SettingsFuzz", "cut-short", whole[:200])
+    write("SettingsFuzz", "hand-written", b"[volume] ; quieter\n  se = 20 ; inline\n[keys]\nbutton1=A")
+    write("SettingsFuzz", "near-duplicates", b"[volume]\nse = 10\nse = 20\nbgm = 101\n[x]\ny = z\n")
+    write("SettingsFuzz", "near-no-section", b"se = 5\n[volume\nbgm: 7\n")
+    write("SettingsFuzz", "near-nul", b"[keys]\nup = U\x00p\ndown = " + b"D" * 40 + b"\n")
+
+
 def main():
     assets = sys.argv[1] if len(sys.argv) > 1 else None
     bitmaps(assets)
@@ -236,6 +261,7 @@ def main():
     stages(assets)
     replays()
     scripts()
+    settings()
 
 
 if __name__ == "__main__":

@@ -8,4 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh chromium
 VELDRANE_WEB_TESTS=1 scripts/web.sh
-node --test tests/web/
+# The native game the tests compare with plays as designed, not with the developer's settings.
+settings_home=$(mktemp -d)
+trap 'rm -rf "$settings_home"' EXIT
+XDG_CONFIG_HOME="$settings_home/config" XDG_DATA_HOME="$settings_home/data" node --test tests/web/

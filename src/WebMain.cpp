@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "actors/Player.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "input/Chinput.h"
@@ -66,7 +65,7 @@ void Step() {
     }
   }
   // A gamepad connected while the game runs drives the buttons as if it had been there first.
-  if (s.host->TakeInputDevicesChanged()) chinput->Create(s.host->GetWindow());
+  if (s.host->TakeInputDevicesChanged()) s.game->chinput->Create(s.host->GetWindow());
   if (s.frameLimit >= 0 && s.frame >= s.frameLimit) {
     End("stop");
     return;
@@ -115,10 +114,11 @@ EMSCRIPTEN_KEEPALIVE int WebStart(double seed, int frameLimit, int noWait, int g
   s.frameLimit = frameLimit;
   s.timerPacing = timerPacing != 0;
   FillTrigTables();
-  Random::Seed(seed >= 0 ? static_cast<uint32_t>(seed) : static_cast<uint32_t>(std::time(nullptr)));
   GameStart start;
+  start.seed = seed >= 0 ? static_cast<uint32_t>(seed) : static_cast<uint32_t>(std::time(nullptr));
   // The canvas is the game's window: 320x240, scaled by the page.
   start.windowed = true;
+  start.settings.screenMode = 2;
   s.game = std::make_unique<Game>(s.host->GetWindow(), start);
   if (noWait) s.game->settings.frameWait = 0;
   emscripten_set_main_loop(&Step, 0, 0);

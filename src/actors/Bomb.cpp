@@ -6,18 +6,21 @@
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 
 namespace {
-constexpr int32_t BombSlot = 17;
 constexpr int32_t Lifetime = 24;
 
-void DrawPiece(int32_t x, int32_t y, int32_t angle, int32_t distance, int32_t cell, int32_t level) {
+void DrawPiece(Chdraw& chdraw, int32_t x, int32_t y, int32_t angle, int32_t distance, int32_t cell,
+               int32_t level) {
   const int32_t a = ReduceDegrees(angle);
-  chdraw->DrawSprite(static_cast<int32_t>(x - 24 + distance * CosTable[a]),
-                     static_cast<int32_t>(y - 24 + distance * SinTable[a]), BombSlot, cell, Add,
-                     level);
+  chdraw.DrawSprite(static_cast<int32_t>(x - 24 + distance * CosTable[a]),
+                    static_cast<int32_t>(y - 24 + distance * SinTable[a]), SheetBomb, cell, Add,
+                    level);
 }
 }  // namespace
+
+Bomb::Bomb(const ActorContext& context) : chdraw(context.draw), random(context.random) {}
 
 void Bomb::Spawn(int32_t x, int32_t y, int32_t kind) {
   for (BombRecord& r : records) {
@@ -27,7 +30,7 @@ void Bomb::Spawn(int32_t x, int32_t y, int32_t kind) {
     r.y = y;
     r.age = 0;
     r.kind = kind;
-    r.variant = Random::Next() % 2;
+    r.variant = random.Next() % 2;
     return;
   }
 }
@@ -50,17 +53,17 @@ void Bomb::Draw() {
     if (effects) {
       if (r.kind == 0 || r.kind == 1) {
         for (int32_t j = 0; j < 4; ++j)
-          DrawPiece(r.x, r.y, 90 * j + 10 * r.age, r.age, slowCell, level);
+          DrawPiece(chdraw, r.x, r.y, 90 * j + 10 * r.age, r.age, slowCell, level);
       } else if (r.kind == 2) {
         for (int32_t j = 0; j < 8; ++j) {
-          DrawPiece(r.x, r.y, 45 * j + 10 * r.age + 22, r.age, slowCell, level);
-          DrawPiece(r.x, r.y, 45 * j + 10 * r.age, 2 * r.age, slowCell, level);
+          DrawPiece(chdraw, r.x, r.y, 45 * j + 10 * r.age + 22, r.age, slowCell, level);
+          DrawPiece(chdraw, r.x, r.y, 45 * j + 10 * r.age, 2 * r.age, slowCell, level);
         }
       }
     } else if (r.kind == 0) {
-      chdraw->DrawSprite(r.x - 24, r.y - 24, BombSlot, slowCell, Add, level);
+      chdraw.DrawSprite(r.x - 24, r.y - 24, SheetBomb, slowCell, Add, level);
     } else if (r.kind == 1 || r.kind == 2) {
-      chdraw->DrawSprite(r.x - 32, r.y - 32, BombSlot, r.age % 12 + row, Add, level);
+      chdraw.DrawSprite(r.x - 32, r.y - 32, SheetBomb, r.age % 12 + row, Add, level);
     }
   }
 }

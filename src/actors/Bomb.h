@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "actors/ActorContext.h"
+
 struct GameSettings;
 
 struct BombRecord {
@@ -14,14 +16,21 @@ struct BombRecord {
   int32_t variant = 0;
 };
 
-class Bomb {
- public:
+// The pool as a saved game carries it.
+struct BombState {
   static constexpr int32_t Capacity = 20;
+  BombRecord records[Capacity];
+};
+
+class Bomb : public BombState {
+ public:
+  explicit Bomb(const ActorContext& context);
 
   void Spawn(int32_t x, int32_t y, int32_t kind);
   void Update();
   void Draw();
 
-  BombRecord records[Capacity];
   const GameSettings* settings = nullptr;
+  Chdraw& chdraw;
+  Random& random;
 };

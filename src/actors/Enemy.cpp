@@ -10,12 +10,13 @@
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 
 constexpr EnemyType EnemyTypes[30] = {
     // score, sheet, cell, boxWidth, boxHeight, halfWidth, halfHeight, hitPoints
-    {300, 8, 0, 16, 16, 8, 8, 200},  {400, 8, 0, 16, 16, 8, 8, 100},
-    {900, 8, 0, 16, 16, 8, 8, 100},  {500, 8, 0, 16, 16, 8, 8, 200},
-    {1000, 8, 0, 16, 16, 8, 8, 300}, {1000, 8, 0, 16, 16, 8, 8, 300},
+    {300, SheetEnemy1, 0, 16, 16, 8, 8, 200},  {400, SheetEnemy1, 0, 16, 16, 8, 8, 100},
+    {900, SheetEnemy1, 0, 16, 16, 8, 8, 100},  {500, SheetEnemy1, 0, 16, 16, 8, 8, 200},
+    {1000, SheetEnemy1, 0, 16, 16, 8, 8, 300}, {1000, SheetEnemy1, 0, 16, 16, 8, 8, 300},
 };
 
 // Steps are {dx, dy, frames, fire, move}; every step not written out stands still for one frame.
@@ -84,6 +85,8 @@ bool Outside(float x, float y) {
 }
 }  // namespace
 
+Enemy::Enemy(const ActorContext& context) : chdraw(context.draw), random(context.random) {}
+
 void Enemy::Spawn(float x, float y, int32_t type, bool carriesItem) {
   // A type outside the tables would make every later update read past them.
   if (type < 0 || type >= TypeCount) return;
@@ -130,9 +133,9 @@ void Enemy::Update() {
       case 3:
         r.spin += 1;
         for (int32_t i = 0; i < 6; ++i) {
-          const int32_t kind = (i % 2 == 0) ? Random::Next() % 4 + 2 : Random::Next() % 2;
-          const int32_t dy = Random::Next() % 400 - 200;
-          const int32_t dx = Random::Next() % 400 - 200;
+          const int32_t kind = (i % 2 == 0) ? random.Next() % 4 + 2 : random.Next() % 2;
+          const int32_t dy = random.Next() % 400 - 200;
+          const int32_t dx = random.Next() % 400 - 200;
           FireFan(ex, ey, r.spin + 2, dx, dy, 1, 10, 15, kind);
         }
         break;
@@ -145,7 +148,7 @@ void Enemy::Update() {
         }
         break;
       case 5:
-        FireFan(ex, ey, 2.0f, -400, Random::Next() % 800 - 400, 1, 10, 15, 0);
+        FireFan(ex, ey, 2.0f, -400, random.Next() % 800 - 400, 1, 10, 15, 0);
         break;
       case 6:
         FireHoming(ex, ey, 10, 10, 9);
@@ -174,9 +177,9 @@ void Enemy::Draw() {
       continue;
     }
     const EnemyType& t = EnemyTypes[r.type];
-    chdraw->DrawSprite(static_cast<int32_t>(r.x - t.halfWidth),
-                       static_cast<int32_t>(r.y - t.halfHeight), t.sheet, t.cell + (r.age / 4) % 6,
-                       Keyed, 255);
+    chdraw.DrawSprite(static_cast<int32_t>(r.x - t.halfWidth),
+                      static_cast<int32_t>(r.y - t.halfHeight), t.sheet, t.cell + (r.age / 4) % 6,
+                      Keyed, 255);
   }
 }
 

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "actors/ActorContext.h"
+#include "draw/SheetSlot.h"
+
 class Player;
 class Eshot;
 
@@ -23,7 +26,7 @@ struct EnemyRecord {
 
 struct EnemyType {
   int32_t score;
-  int32_t sheet;
+  SheetSlot sheet;
   int32_t cell;
   int32_t boxWidth;
   int32_t boxHeight;
@@ -47,9 +50,15 @@ struct MotionScript {
 extern const EnemyType EnemyTypes[30];
 extern const MotionScript MotionScripts[30];
 
-class Enemy {
- public:
+// The pool as a saved game carries it.
+struct EnemyState {
   static constexpr int32_t Capacity = 30;
+  EnemyRecord records[Capacity];
+};
+
+class Enemy : public EnemyState {
+ public:
+  explicit Enemy(const ActorContext& context);
 
   void Spawn(float x, float y, int32_t type, bool carriesItem);
   void Update();
@@ -58,7 +67,8 @@ class Enemy {
                int32_t spacing, int32_t angleStep, int32_t shotKind);
   void FireHoming(int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t shotKind);
 
-  EnemyRecord records[Capacity];
   Player* player = nullptr;
   Eshot* enemyShots = nullptr;
+  Chdraw& chdraw;
+  Random& random;
 };

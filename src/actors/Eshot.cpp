@@ -7,12 +7,14 @@
 #include "actors/GameSettings.h"
 #include "actors/Player.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 
 constexpr EnemyShotKind EnemyShotKinds[20] = {
     // sheet, cell, width, height
-    {4, 0, 8, 8},    {4, 6, 8, 8},    {5, 0, 16, 16}, {5, 6, 16, 16},
-    {5, 12, 16, 16}, {5, 18, 16, 16}, {6, 0, 16, 16}, {6, 1, 16, 16},
-    {6, 2, 16, 16},  {6, 3, 16, 16},  {6, 4, 16, 16}, {6, 5, 16, 16},
+    {SheetSShot, 0, 8, 8},   {SheetSShot, 6, 8, 8},    {SheetLShot, 0, 16, 16},
+    {SheetLShot, 6, 16, 16}, {SheetLShot, 12, 16, 16}, {SheetLShot, 18, 16, 16},
+    {SheetHShot, 0, 16, 16}, {SheetHShot, 1, 16, 16},  {SheetHShot, 2, 16, 16},
+    {SheetHShot, 3, 16, 16}, {SheetHShot, 4, 16, 16},  {SheetHShot, 5, 16, 16},
 };
 
 namespace {
@@ -25,6 +27,8 @@ bool Outside(float x, float y) {
   return x <= -80 || x >= 400 || y <= -80 || y >= 280;
 }
 }  // namespace
+
+Eshot::Eshot(const ActorContext& context) : chdraw(context.draw) {}
 
 void Eshot::Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion,
                   int32_t trail) {
@@ -89,14 +93,14 @@ void Eshot::Draw() {
     const int32_t w = k.width / 2;
     const int32_t h = k.height / 2;
     if (r.trail == 0) {
-      chdraw->DrawSprite(static_cast<int32_t>(r.trailX[0] - w),
-                         static_cast<int32_t>(r.trailY[0] - h), k.sheet, k.cell + r.age % 6, Keyed,
-                         255);
+      chdraw.DrawSprite(static_cast<int32_t>(r.trailX[0] - w),
+                        static_cast<int32_t>(r.trailY[0] - h), k.sheet, k.cell + r.age % 6, Keyed,
+                        255);
     } else if (r.trail == 1) {
       for (int32_t i = 0; i < TrailLength; ++i) {
-        chdraw->DrawSprite(static_cast<int32_t>(r.trailX[i] - w),
-                           static_cast<int32_t>(r.trailY[i] - h), k.sheet, k.cell,
-                           effects ? Add : Keyed, effects ? 255 - 10 * i : 255);
+        chdraw.DrawSprite(static_cast<int32_t>(r.trailX[i] - w),
+                          static_cast<int32_t>(r.trailY[i] - h), k.sheet, k.cell,
+                          effects ? Add : Keyed, effects ? 255 - 10 * i : 255);
       }
     }
   }

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "actors/ActorContext.h"
+#include "draw/SheetSlot.h"
+
 class Player;
 struct GameSettings;
 
@@ -19,7 +22,7 @@ struct EnemyShotRecord {
 };
 
 struct EnemyShotKind {
-  int32_t sheet;
+  SheetSlot sheet;
   int32_t cell;
   int32_t width;
   int32_t height;
@@ -27,15 +30,21 @@ struct EnemyShotKind {
 
 extern const EnemyShotKind EnemyShotKinds[20];
 
-class Eshot {
- public:
+// The pool as a saved game carries it.
+struct EshotState {
   static constexpr int32_t Capacity = 300;
+  EnemyShotRecord records[Capacity];
+};
+
+class Eshot : public EshotState {
+ public:
+  explicit Eshot(const ActorContext& context);
 
   void Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion, int32_t trail);
   void Update();
   void Draw();
 
-  EnemyShotRecord records[Capacity];
   Player* player = nullptr;
   const GameSettings* settings = nullptr;
+  Chdraw& chdraw;
 };

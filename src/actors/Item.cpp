@@ -5,10 +5,9 @@
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 
-namespace {
-constexpr int32_t PowerSlot = 7;
-}
+Item::Item(const ActorContext& context) : chdraw(context.draw), random(context.random) {}
 
 void Item::Spawn(int32_t x, int32_t y) {
   for (ItemRecord& r : records) {
@@ -16,7 +15,7 @@ void Item::Spawn(int32_t x, int32_t y) {
     r.active = 1;
     r.x = x;
     r.y = y;
-    const int32_t a = Random::Next() % 360;
+    const int32_t a = random.Next() % 360;
     r.vx = 10 * CosTable[a] + 10;
     r.vy = 20 * SinTable[a];
     r.age = 0;
@@ -43,6 +42,6 @@ void Item::Draw() {
     if (!r.active) continue;
     int32_t cell = 5 - r.age % 10;
     if (cell < 0) cell = -cell;
-    chdraw->DrawSprite(r.x - 6, r.y - 6, PowerSlot, cell, Keyed, 255);
+    chdraw.DrawSprite(r.x - 6, r.y - 6, SheetPower, cell, Keyed, 255);
   }
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "actors/ActorContext.h"
+
 struct ItemRecord {
   uint8_t active = 0;
   int32_t x = 0;
@@ -12,13 +14,20 @@ struct ItemRecord {
   int32_t age = 0;
 };
 
-class Item {
- public:
+// The pool as a saved game carries it.
+struct ItemState {
   static constexpr int32_t Capacity = 10;
+  ItemRecord records[Capacity];
+};
+
+class Item : public ItemState {
+ public:
+  explicit Item(const ActorContext& context);
 
   void Spawn(int32_t x, int32_t y);
   void Update();
   void Draw();
 
-  ItemRecord records[Capacity];
+  Chdraw& chdraw;
+  Random& random;
 };

@@ -9,17 +9,10 @@
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "input/Chinput.h"
 
-int32_t Player::formation = 0;
-uint8_t Player::formationLatch = 0;
-int32_t Player::missileTurn = 0;
-
 namespace {
-constexpr int32_t MyCharSlot = 19;
-constexpr int32_t MyOptionSlot = 20;
-constexpr int32_t LaserNarrowSlot = 9;
-constexpr int32_t LaserWideSlot = 10;
 constexpr int32_t PlayerShotPlain = 1;
 constexpr int32_t PlayerShotWave = 6;
 constexpr int32_t PlayerShotMissile = 0;
@@ -34,6 +27,9 @@ int32_t GlowLevel(int32_t t) {
   return level < 0 ? -level : level;
 }
 }  // namespace
+
+Player::Player(const ActorContext& context)
+    : chdraw(context.draw), chinput(context.input), random(context.random) {}
 
 void Player::Place(int32_t x, int32_t y, bool resetSize) {
   if (resetSize) {
@@ -61,7 +57,7 @@ void Player::Update() {
   }
 
   ButtonState b;
-  chinput->ReadButtons(&b);
+  chinput.ReadButtons(&b);
 
   if (b[Up] || b[Down] || b[Left] || b[Right]) {
     for (int32_t i = TrailLength - 1; i >= 1; --i) {
@@ -219,12 +215,12 @@ void Player::Draw() {
   const int32_t y = trailY[0];
   const int32_t n = OptionCount();
   for (int32_t i = 0; i < n; ++i) {
-    chdraw->DrawSprite(options[i].x - 16, options[i].y - 16, MyOptionSlot, i, Add,
-                       GlowLevel(frame));
+    chdraw.DrawSprite(options[i].x - 16, options[i].y - 16, SheetMyOption, i, Add,
+                      GlowLevel(frame));
   }
 
   if (invulnerable == 0 || frame % 2 != 0) {
-    chdraw->DrawSprite(x - halfWidth, y - halfHeight, MyCharSlot, 0, Keyed, 255);
+    chdraw.DrawSprite(x - halfWidth, y - halfHeight, SheetMyChar, 0, Keyed, 255);
   } else {
     invulnerable -= 1;
   }
@@ -232,11 +228,11 @@ void Player::Draw() {
   if (laserOn) {
     int32_t cell = 3 - frame % 6;
     if (cell < 0) cell = -cell;
-    const int32_t level = 255 - Random::Next() % 128;
+    const int32_t level = 255 - random.Next() % 128;
     if (powerStock[PowerLaser] == 0) {
-      chdraw->DrawSprite(x + halfWidth, y - 16, LaserWideSlot, cell, Add, level);
+      chdraw.DrawSprite(x + halfWidth, y - 16, SheetMyShotL2, cell, Add, level);
     } else {
-      chdraw->DrawSprite(x + halfWidth, y - 8, LaserNarrowSlot, cell, Add, level);
+      chdraw.DrawSprite(x + halfWidth, y - 8, SheetMyShotL1, cell, Add, level);
     }
   }
 }

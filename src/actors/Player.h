@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "actors/ActorContext.h"
+
 class Pshot;
 class Enemy;
 
@@ -25,21 +27,9 @@ struct OptionPosition {
   int32_t y = 0;
 };
 
-class Player {
- public:
+// The ship as a saved game carries it: plain data, no links.
+struct PlayerState {
   static constexpr int32_t TrailLength = 21;
-
-  void Place(int32_t x, int32_t y, bool resetSize);
-  void Update();
-  void Draw();
-
-  void FireWave(int32_t x, int32_t y, float vx);
-  void FireShot(int32_t x, int32_t y, float vx, float vy);
-  void FireMissile(int32_t x, int32_t y, int32_t directions, int32_t radius);
-  void FireAimed(int32_t x, int32_t y);
-
-  // Options in use: 3 - powerStock[PowerOption].
-  int32_t OptionCount() const { return 3 - powerStock[PowerOption]; }
 
   uint8_t active = 0;
   uint8_t controllable = 0;
@@ -54,11 +44,32 @@ class Player {
   uint8_t laserOn = 0;
   int32_t frame = 0;
   OptionPosition options[3];
-  Pshot* playerShots = nullptr;
-  Enemy* enemies = nullptr;
 
   // Module-level values of the unit: they live for the whole run, never reset between games.
-  static int32_t formation;
-  static uint8_t formationLatch;
-  static int32_t missileTurn;
+  int32_t formation = 0;
+  uint8_t formationLatch = 0;
+  int32_t missileTurn = 0;
+};
+
+class Player : public PlayerState {
+ public:
+  explicit Player(const ActorContext& context);
+
+  void Place(int32_t x, int32_t y, bool resetSize);
+  void Update();
+  void Draw();
+
+  void FireWave(int32_t x, int32_t y, float vx);
+  void FireShot(int32_t x, int32_t y, float vx, float vy);
+  void FireMissile(int32_t x, int32_t y, int32_t directions, int32_t radius);
+  void FireAimed(int32_t x, int32_t y);
+
+  // Options in use: 3 - powerStock[PowerOption].
+  int32_t OptionCount() const { return 3 - powerStock[PowerOption]; }
+
+  Pshot* playerShots = nullptr;
+  Enemy* enemies = nullptr;
+  Chdraw& chdraw;
+  Chinput& chinput;
+  Random& random;
 };

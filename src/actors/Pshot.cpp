@@ -5,23 +5,24 @@
 #include "actors/Enemy.h"
 #include "common/Distance.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 
 constexpr PlayerShotKind PlayerShotKinds[20] = {
     // damage, sheet, cell, width, height
-    {5, 11, 0, 16, 16},   // homing missile
-    {10, 12, 0, 16, 16},  // plain shot, three-frame cycle
-    {10, 12, 1, 16, 16},  //
-    {10, 12, 2, 16, 16},  //
-    {10, 9, 0, 128, 2},   //
-    {10, 10, 0, 128, 2},  //
-    {20, 15, 0, 8, 32},   // wave, first stage
-    {10, 15, 1, 8, 32},   //
-    {10, 14, 0, 16, 48},  // wave, second stage
-    {5, 14, 1, 16, 48},   //
-    {5, 14, 2, 16, 48},   //
-    {5, 13, 0, 16, 64},   // wave, full size, three-frame cycle
-    {5, 13, 1, 16, 64},   //
-    {5, 13, 2, 16, 64},   //
+    {5, SheetMyShotH, 0, 16, 16},    // homing missile
+    {10, SheetMyShotS, 0, 16, 16},   // plain shot, three-frame cycle
+    {10, SheetMyShotS, 1, 16, 16},   //
+    {10, SheetMyShotS, 2, 16, 16},   //
+    {10, SheetMyShotL1, 0, 128, 2},  //
+    {10, SheetMyShotL2, 0, 128, 2},  //
+    {20, SheetMyShotW3, 0, 8, 32},   // wave, first stage
+    {10, SheetMyShotW3, 1, 8, 32},   //
+    {10, SheetMyShotW2, 0, 16, 48},  // wave, second stage
+    {5, SheetMyShotW2, 1, 16, 48},   //
+    {5, SheetMyShotW2, 2, 16, 48},   //
+    {5, SheetMyShotW1, 0, 16, 64},   // wave, full size, three-frame cycle
+    {5, SheetMyShotW1, 1, 16, 64},   //
+    {5, SheetMyShotW1, 2, 16, 64},   //
 };
 
 namespace {
@@ -74,6 +75,8 @@ int32_t NearestEnemy(const Enemy& enemies, float x, float y, bool unlockedOnly) 
   return found;
 }
 }  // namespace
+
+Pshot::Pshot(const ActorContext& context) : chdraw(context.draw) {}
 
 void Pshot::Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion,
                   int32_t look) {
@@ -164,14 +167,14 @@ void Pshot::Draw() {
     const int32_t w = k.width / 2;
     const int32_t h = k.height / 2;
     if (r.look == LookSprite) {
-      chdraw->DrawSprite(static_cast<int32_t>(r.trailX[0] - w),
-                         static_cast<int32_t>(r.trailY[0] - h), k.sheet, k.cell, Add, 255);
+      chdraw.DrawSprite(static_cast<int32_t>(r.trailX[0] - w),
+                        static_cast<int32_t>(r.trailY[0] - h), k.sheet, k.cell, Add, 255);
     } else if (r.look == LookMissile) {
       for (int32_t j = 0; j < 7; ++j) {
         const int32_t e = MissileElements[j];
-        chdraw->DrawSprite(static_cast<int32_t>(r.trailX[e] - w),
-                           static_cast<int32_t>(r.trailY[e] - h), k.sheet, 6 - j, Add,
-                           MissileLevels[j]);
+        chdraw.DrawSprite(static_cast<int32_t>(r.trailX[e] - w),
+                          static_cast<int32_t>(r.trailY[e] - h), k.sheet, 6 - j, Add,
+                          MissileLevels[j]);
       }
     }
   }

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "actors/ActorContext.h"
+#include "draw/SheetSlot.h"
+
 class Enemy;
 
 struct PlayerShotRecord {
@@ -20,7 +23,7 @@ struct PlayerShotRecord {
 
 struct PlayerShotKind {
   int32_t damage;
-  int32_t sheet;
+  SheetSlot sheet;
   int32_t cell;
   int32_t width;
   int32_t height;
@@ -28,14 +31,20 @@ struct PlayerShotKind {
 
 extern const PlayerShotKind PlayerShotKinds[20];
 
-class Pshot {
- public:
+// The pool as a saved game carries it.
+struct PshotState {
   static constexpr int32_t Capacity = 80;
+  PlayerShotRecord records[Capacity];
+};
+
+class Pshot : public PshotState {
+ public:
+  explicit Pshot(const ActorContext& context);
 
   void Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion, int32_t look);
   void Update();
   void Draw();
 
-  PlayerShotRecord records[Capacity];
   Enemy* enemies = nullptr;
+  Chdraw& chdraw;
 };

@@ -8,10 +8,6 @@
 #include "actors/Player.h"
 #include "actors/Pshot.h"
 #include "core/AssetTable.h"
-#include "draw/Chdraw.h"
-#include "input/Chinput.h"
-#include "music/Chmidi.h"
-#include "sound/Chsound.h"
 #include "stage/Back.h"
 #include "stage/Stage.h"
 #include "stage/Telop.h"
@@ -19,20 +15,22 @@
 Game::Game(platform::Window* gameWindow, const GameStart& start)
     : window(gameWindow), clock(start.clock ? start.clock : &platform::SystemClock()) {
   scene = SceneTitle;
-  chdraw = new Chdraw();
-  chsound = new Chsound();
-  chmidi = new Chmidi();
-  chinput = new Chinput();
+  random.Seed(start.seed);
+  chdraw.emplace(random);
+  chsound.emplace();
+  chmidi.emplace();
+  chinput.emplace();
 
-  player = std::make_unique<Player>();
-  enemies = std::make_unique<Enemy>();
-  playerShots = std::make_unique<Pshot>();
-  enemyShots = std::make_unique<Eshot>();
-  background = std::make_unique<Back>();
+  const ActorContext context{*chdraw, *chinput, random};
+  player = std::make_unique<Player>(context);
+  enemies = std::make_unique<Enemy>(context);
+  playerShots = std::make_unique<Pshot>(context);
+  enemyShots = std::make_unique<Eshot>(context);
+  background = std::make_unique<Back>(context);
   background->scroll = 0;
-  telops = std::make_unique<Telop>();
-  bombs = std::make_unique<Bomb>();
-  items = std::make_unique<Item>();
+  telops = std::make_unique<Telop>(context);
+  bombs = std::make_unique<Bomb>(context);
+  items = std::make_unique<Item>(context);
   stage = std::make_unique<Stage>();
 
   player->playerShots = playerShots.get();
@@ -49,30 +47,27 @@ Game::Game(platform::Window* gameWindow, const GameStart& start)
   stage->telops = telops.get();
   stage->endCountdown = &endCountdown;
 
+  chinput->keys = start.keys;
   chinput->Create(window);
   chsound->Create(window);
   chmidi->Open(false);
   // The millisecond clock already runs at 1 ms resolution; nothing to ask for here.
 
-  chdraw->doubled = true;
-  settings.screenMode = start.windowed ? 2 : 0;
+  // The display opens as the option screen's Return would set it up for that mode.
+  chdraw->doubled = !start.unscaled;
   desktop16 = (window && window->DesktopBitsPerPixel() == 16) ? 1 : 0;
   chdraw->Create(window, 320, 240, !start.windowed, 16);
   LoadAssets();
 
   score = 0;
   fadeCount = 0;
-  settings.difficulty = 1;
-  settings.soundOn = 1;
-  settings.musicOn = 1;
-  settings.effectsOn = 1;
-  settings.frameWait = 1;
+  settings = start.settings;
   Reset();
   background->Reset(0);
 
-  chdraw->DrawSprite(0, 0, 0, 0, Keyed, 255);
-  chdraw->DrawSprite(0, 0, 0, 1, Add, 255);
-  chdraw->DrawSprite(0, 0, 0, 2, Add, 255);
+  chdraw->DrawSprite(0, 0, SheetTitle, 0, Keyed, 255);
+  chdraw->DrawSprite(0, 0, SheetTitle, 1, Add, 255);
+  chdraw->DrawSprite(0, 0, SheetTitle, 2, Add, 255);
   chdraw->Snapshot();
 }
 
@@ -86,14 +81,10 @@ Game::~Game() {
   player.reset();
   background.reset();
   telops.reset();
-  delete chdraw;
-  chdraw = nullptr;
-  delete chsound;
-  chsound = nullptr;
-  delete chmidi;
-  chmidi = nullptr;
-  delete chinput;
-  chinput = nullptr;
+  chdraw.reset();
+  chsound.reset();
+  chmidi.reset();
+  chinput.reset();
 }
 
 void Game::LoadAssets() {
@@ -139,16 +130,16 @@ void Game::Frame() {
   }
 
   if (settings.frameWait) {
-    // Hold every frame until the clock is more than 25 ms past the last mark. Sleeping until
-    // the last millisecond before the deadline and spinning only through it keeps the period
-    // exact without burning a core (a two-millisecond spin alone cost 8 % of one).
+    // Hold every frame until the clock is more than 25 ms past the last mark. The clock sleeps
+    // to the first millisecond for which that holds on an absolute timer: the period stays
+    // exact and no core is spent spinning through the last millisecond.
+    const int32_t deadline = static_cast<int32_t>(static_cast<uint32_t>(frameMark) + 26u);
     for (;;) {
       const int32_t now = clock->NowMs();
       const int32_t elapsed =
           static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(frameMark));
       if (elapsed > 25) break;
-      const int32_t left = 26 - elapsed;
-      if (left > 1) clock->SleepMs(left - 1);
+      clock->SleepUntilMs(deadline);
     }
   }
   frameMark = clock->NowMs();

@@ -3,21 +3,8 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "input/Chinput.h"
-
-int32_t Game::optionCursor = 0;
-uint8_t Game::optionMoveLock = 0;
-uint8_t Game::confirmLock = 0;
-float Game::optionAngle = 0.0f;
-
-namespace {
-constexpr int32_t TitleSlot = 0;
-constexpr int32_t SelectSlot = 1;
-constexpr int32_t OptionSlot = 24;
-constexpr int32_t OptionTextSlot = 25;
-constexpr int32_t HStripeSlot = 26;
-constexpr int32_t VStripeSlot = 27;
-}  // namespace
 
 void Game::Option() {
   ButtonState buttons;
@@ -36,15 +23,15 @@ void Game::Option() {
   if (!buttons[Up] && !buttons[Down]) optionMoveLock = 0;
   if (!buttons[Button1]) confirmLock = 0;
 
-  chdraw->DrawJitter(0, 0, TitleSlot, 0, Keyed, 255, jitterCount);
-  chdraw->DrawSprite(0, 0, OptionSlot, 0, Add, 255);
+  chdraw->DrawJitter(0, 0, SheetTitle, 0, Keyed, 255, jitterCount);
+  chdraw->DrawSprite(0, 0, SheetOption, 0, Add, 255);
 
   int32_t pulse = 5 - (n / 5) % 11;
   if (pulse < 0) pulse = -pulse;
   if (optionCursor < 5) {
-    chdraw->DrawSprite(10, 63 + 28 * optionCursor, SelectSlot, pulse, Add, 255);
+    chdraw->DrawSprite(10, 63 + 28 * optionCursor, SheetSelect, pulse, Add, 255);
   } else {
-    chdraw->DrawSprite(104, 203, SelectSlot, pulse, Add, 255);
+    chdraw->DrawSprite(104, 203, SheetSelect, pulse, Add, 255);
   }
 
   optionAngle = optionAngle + 2 * SinTable[(n / 2) % 360] * SinTable[(n / 3) % 360] + 6;
@@ -54,11 +41,11 @@ void Game::Option() {
   for (int32_t k = 0; k < 3; ++k) {
     angles[k] = static_cast<int32_t>(optionAngle + static_cast<float>(120 * k)) % 360;
     const int32_t y = static_cast<int32_t>(SinTable[angles[k]] * ry + 118);
-    chdraw->DrawSprite(0, y, HStripeSlot, k, Add, 255);
+    chdraw->DrawSprite(0, y, SheetHStripe, k, Add, 255);
   }
   for (int32_t k = 0; k < 3; ++k) {
     const int32_t x = static_cast<int32_t>(CosTable[angles[k]] * rx + 158);
-    chdraw->DrawSprite(x, 0, VStripeSlot, k, Add, 255);
+    chdraw->DrawSprite(x, 0, SheetVStripe, k, Add, 255);
   }
 
   if (buttons[Button1] && fadeCount == 0 && !confirmLock) {
@@ -82,6 +69,7 @@ void Game::Option() {
         settings.effectsOn = settings.effectsOn ? 0 : 1;
         break;
       case 5:
+        ++settingsApplied;
         Reset();
         chdraw->Snapshot();
         scene = SceneTitle;
@@ -105,10 +93,10 @@ void Game::Option() {
     confirmLock = 1;
   }
 
-  chdraw->DrawSprite(160, 64, OptionTextSlot, settings.difficulty, Add, 255);
-  chdraw->DrawSprite(160, 92, OptionTextSlot, settings.screenMode + 3, Add, 255);
-  chdraw->DrawSprite(160, 120, OptionTextSlot, 7 - settings.soundOn, Add, 255);
-  chdraw->DrawSprite(160, 148, OptionTextSlot, 7 - settings.musicOn, Add, 255);
-  chdraw->DrawSprite(160, 176, OptionTextSlot, 7 - settings.effectsOn, Add, 255);
+  chdraw->DrawSprite(160, 64, SheetOptionText, settings.difficulty, Add, 255);
+  chdraw->DrawSprite(160, 92, SheetOptionText, settings.screenMode + 3, Add, 255);
+  chdraw->DrawSprite(160, 120, SheetOptionText, 7 - settings.soundOn, Add, 255);
+  chdraw->DrawSprite(160, 148, SheetOptionText, 7 - settings.musicOn, Add, 255);
+  chdraw->DrawSprite(160, 176, SheetOptionText, 7 - settings.effectsOn, Add, 255);
   if (jitterCount != 0) --jitterCount;
 }

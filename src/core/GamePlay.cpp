@@ -10,15 +10,11 @@
 #include "actors/Pshot.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "music/Chmidi.h"
 #include "stage/Back.h"
 #include "stage/Stage.h"
 #include "stage/Telop.h"
-
-namespace {
-constexpr int32_t SShotSlot = 4;
-constexpr int32_t PowerUpSlot = 16;
-}  // namespace
 
 void Game::Play() {
   stage->Run();
@@ -56,14 +52,14 @@ void Game::Play() {
       level = 255 - (4 * (n % 255)) % 510;
       if (level < 0) level = -level;
     }
-    chdraw->DrawSprite(262, 10 + 16 * k, PowerUpSlot, 0, Add, level);
+    chdraw->DrawSprite(262, 10 + 16 * k, SheetPowerUp, 0, Add, level);
   }
   telops->DrawText(125, 5, "HP=", 0);
   for (int32_t i = 0; i < player->hp; ++i) {
-    chdraw->DrawSprite(150 + 8 * i, 5, SShotSlot, 6 + (n / 3) % 2, Keyed, 255);
+    chdraw->DrawSprite(150 + 8 * i, 5, SheetSShot, 6 + (n / 3) % 2, Keyed, 255);
   }
   for (int32_t i = 0; i < 9; ++i) {
-    chdraw->DrawSprite(262, 10 + 16 * i, PowerUpSlot, i + 1, Add,
+    chdraw->DrawSprite(262, 10 + 16 * i, SheetPowerUp, i + 1, Add,
                        player->powerStock[i] != 0 ? 255 : 64);
   }
 

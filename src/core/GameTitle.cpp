@@ -4,19 +4,10 @@
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "input/Chinput.h"
 #include "music/Chmidi.h"
 #include "stage/Stage.h"
-
-int32_t Game::titleCursor = 0;
-uint8_t Game::titleMoveLock = 0;
-float Game::titleAngle = 0.0f;
-
-namespace {
-constexpr int32_t TitleSlot = 0;
-constexpr int32_t SelectSlot = 1;
-constexpr int32_t SunSlot = 18;
-}  // namespace
 
 void Game::Title() {
   ButtonState buttons;
@@ -36,9 +27,9 @@ void Game::Title() {
   }
   if (!buttons[Up] && !buttons[Down]) titleMoveLock = 0;
 
-  chdraw->DrawJitter(0, 0, TitleSlot, 0, Keyed, 255, jitterCount);
-  chdraw->DrawSprite(0, 0, TitleSlot, 1, Add, 255);
-  chdraw->DrawSprite(0, 0, TitleSlot, 2, Add, 255);
+  chdraw->DrawJitter(0, 0, SheetTitle, 0, Keyed, 255, jitterCount);
+  chdraw->DrawSprite(0, 0, SheetTitle, 1, Add, 255);
+  chdraw->DrawSprite(0, 0, SheetTitle, 2, Add, 255);
 
   titleAngle = titleAngle + 2 * SinTable[(n / 2) % 360] * SinTable[(n / 3) % 360] + 6;
   const float rx = 60 * SinTable[(n / 2) % 360] * SinTable[(n / 5) % 360] + 60;
@@ -50,7 +41,7 @@ void Game::Title() {
     const int32_t a = static_cast<int32_t>(titleAngle + static_cast<float>(120 * k)) % 360;
     const int32_t x = static_cast<int32_t>(CosTable[a] * rx + 128);
     const int32_t y = static_cast<int32_t>(SinTable[a] * ry + 88);
-    chdraw->DrawSprite(x, y, SunSlot, k, Add, glow);
+    chdraw->DrawSprite(x, y, SheetSun, k, Add, glow);
   }
 
   if (buttons[Button1] && fadeCount == 0) {
@@ -81,6 +72,6 @@ void Game::Title() {
 
   int32_t pulse = 5 - (n / 5) % 11;
   if (pulse < 0) pulse = -pulse;
-  chdraw->DrawSprite(196 + 8 * titleCursor, 98 + 38 * titleCursor, SelectSlot, pulse, Add, 255);
+  chdraw->DrawSprite(196 + 8 * titleCursor, 98 + 38 * titleCursor, SheetSelect, pulse, Add, 255);
   if (jitterCount != 0) --jitterCount;
 }

@@ -11,11 +11,14 @@
 #include <memory>
 #include <sstream>
 
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "core/Options.h"
+#include "core/Replay.h"
+#include "core/ReplayViewer.h"
 #include "core/RunSession.h"
+#include "core/Settings.h"
+#include "core/SettingsFile.h"
 #include "input/Chinput.h"
 #include "platform/Host.h"
 #include "platform/InputScript.h"
@@ -66,6 +69,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
     std::fputs(OptionsHelp, stdout);
     return 0;
   }
+  if (options.listReplays) return RunSession::ListKept(stdout);
 
   RunSession session;
   if (!session.Open(&options)) return RunSession::ExitBadStart;
@@ -73,25 +77,62 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   // default.
   CatchStopSignals();
 
+  // The player's settings, read before the window opens so that it opens in the last screen
+  // mode. A replay's buttons are not the player's: what it chooses on the option screen is never
+  // written.
+  Settings settings;
+  SettingsFile settingsFile;
+  const bool readSettings = SettingsFileSupported && !options.defaults && settingsFile.Locate();
+  if (readSettings) settingsFile.Load(&settings);
+  const bool keepSettings = readSettings && options.replayFile.empty();
+
   platform::HostOptions hostOptions;
   hostOptions.headless = options.headless;
-  hostOptions.windowScale = options.windowScale;
+  hostOptions.windowScale = options.windowScaleGiven ? options.windowScale : settings.windowScale;
   hostOptions.greenMask = options.greenMask;
   hostOptions.script = session.Script();
   hostOptions.soundFont = options.soundFont;
+  if (readSettings) hostOptions.padMappings = settingsFile.PadMappingsPath();
+  hostOptions.soundVolume = settings.soundVolume;
+  hostOptions.musicVolume = settings.musicVolume;
   std::unique_ptr<platform::Host> host = startHost(hostOptions);
 
   FillTrigTables();
   const uint32_t seed =
       options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr));
-  Random::Seed(seed);
-  session.Start(seed);
 
   GameStart start;
-  start.windowed = options.windowed;
+  start.seed = seed;
+  // The display opens in the player's screen mode, or the command line's.
+  int32_t display = readSettings ? settings.option.screenMode : 0;
+  if (options.screenGiven) display = options.windowed ? 2 : 0;
+  start.windowed = display == 2;
+  start.unscaled = display == 1;
+  // A game starts from the player's option values (the designed ones without a settings file);
+  // a replay from the values it was recorded with, whatever this run's are (older replays hold
+  // none: the designed ones, with the command line's screen mode, as they were recorded).
+  if (readSettings && !session.Replaying()) start.settings = settings.option;
+  if (options.screenGiven) start.settings.screenMode = options.windowed ? 2 : 0;
+  if (options.startSettingsGiven) start.settings = options.startSettings;
+  const ReplaySettings* replayed = session.ReplayedSettings();
+  if (replayed) ApplySettings(*replayed, &start.settings);
+  // Scripted buttons stand for the seven buttons themselves, never for keys.
+  if (readSettings && !session.Script()) {
+    SettingsProblems problems;
+    start.keys = BindKeys(host->GetWindow(), &settings, &problems);
+    if (problems.count > 0) {
+      std::fprintf(stderr, "veldrane: %s: %s; the designed key stands for each\n",
+                   settingsFile.Path().c_str(), problems.Summary().c_str());
+    }
+  }
   auto game = std::make_unique<Game>(host->GetWindow(), start);
+  if (replayed) game->desktop16 = replayed->desktop16;
   if (options.noWait) game->settings.frameWait = 0;
+  session.Start(seed, SettingsOf(*game));
+  int32_t settingsApplied = game->settingsApplied;
 
+  // A replay can be paused, stepped and run fast by its viewer; a game played cannot (yet).
+  ReplayViewer viewer;
   RunSession::End end = RunSession::End::Frames;
   int64_t t = 0;
   std::vector<uint8_t> picture;
@@ -108,14 +149,23 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       }
       // A gamepad plugged in while the game runs: the input layer is set up again, so the
       // first device drives the seven buttons as if it had been there from the start.
-      if (host->TakeInputDevicesChanged()) chinput->Create(host->GetWindow());
+      if (host->TakeInputDevicesChanged()) game->chinput->Create(host->GetWindow());
       continue;
     }
     if (options.frames >= 0 && t >= options.frames) break;
+    const platform::ViewerKeys keys = host->TakeViewerKeys();
+    if (session.Replaying()) {
+      const ReplayViewer::Next next = viewer.Take(keys);
+      if (!next.runFrame) {
+        game->clock->SleepMs(5);
+        continue;
+      }
+      game->settings.frameWait = next.paced && !options.noWait ? 1 : 0;
+    }
     if (platform::InputScript* script = session.Script()) script->SetFrame(t);
     const bool wantsPicture = session.WantsPicture(t);
     if (wantsPicture) host->CaptureNextPresent();
-    const int32_t readsBefore = chinput->readCount;
+    const int32_t readsBefore = game->chinput->readCount;
     game->Frame();
     if (options.reportStartup && t == 0) {
       const std::chrono::duration<double, std::milli> sinceMain =
@@ -125,10 +175,15 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
                    "main)\n",
                    platform::MsSinceProcessStart(), sinceMain.count());
     }
+    if (game->settingsApplied != settingsApplied) {
+      settingsApplied = game->settingsApplied;
+      settings.option = game->settings;
+      if (keepSettings) settingsFile.Save(settings);
+    }
     const bool presented = wantsPicture && host->TakeCapture(&picture);
     // A frame that read no buttons records none.
     const uint8_t buttons =
-        chinput->readCount != readsBefore ? ButtonBits(chinput->lastButtons) : 0;
+        game->chinput->readCount != readsBefore ? ButtonBits(game->chinput->lastButtons) : 0;
     if (!session.AfterFrame(t, *game, buttons, presented ? &picture : nullptr)) {
       end = RunSession::End::Desync;
       ++t;
@@ -141,6 +196,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       break;
     }
   }
+  if (keepSettings) settingsFile.Save(settings);
   game.reset();
   host.reset();
   return session.Finish(t, end, static_cast<int>(stopSignal));

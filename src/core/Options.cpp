@@ -12,8 +12,11 @@ const char* const OptionsHelp =
     "\n"
     "Options:\n"
     "  --help                  show this text and exit\n"
-    "  --window[=SCALE]        start in a window, 320x240 times SCALE (1..8, default 2)\n"
-    "  --fullscreen            start full screen, the picture doubled (the default)\n"
+    "  --window[=SCALE]        start in a window, 320x240 times SCALE (1..8; default: the\n"
+    "                          settings' window_scale, 2)\n"
+    "  --fullscreen            start full screen, the picture doubled (the designed start)\n"
+    "  --defaults              start with the designed settings; read and write no settings\n"
+    "                          file (see below)\n"
     "  --seed N                seed the random source with N instead of the time\n"
     "  --headless              no window and no sound device (SDL's dummy drivers)\n"
     "  --frames N              quit after N frames (a replay: check only its first N)\n"
@@ -24,11 +27,24 @@ const char* const OptionsHelp =
     "  --input FILE            scripted buttons instead of keyboard and gamepad: lines\n"
     "                          \"T KEYS\", from frame T on hold KEYS (UDLRZXC, or - for none)\n"
     "  --trace FILE            write one line of game state after every frame\n"
-    "  --record FILE           record the seed and the buttons of every frame as a replay,\n"
-    "                          written as the game goes (to FILE.part while an old FILE stays)\n"
-    "  --replay FILE           play a recorded replay back and verify it\n"
+    "  --record FILE           record the seed, the starting settings and the buttons of\n"
+    "                          every frame as a replay, written as the game goes (to FILE.part\n"
+    "                          while an old FILE stays); the game is then not kept among your\n"
+    "                          replays\n"
+    "  --replay FILE           play a recorded replay back and verify it; in a window P or\n"
+    "                          Space pauses, period or Right steps one frame while paused, Tab\n"
+    "                          held runs it without frame pacing\n"
+    "  --replays               list the games kept in $XDG_DATA_HOME/veldrane/replays (or\n"
+    "                          ~/.local/share/veldrane/replays), newest first, and exit\n"
     "  --report-startup        print the milliseconds from process start to the first\n"
     "                          presented frame on stderr\n"
+    "\n"
+    "Every game played is kept as a replay in that folder, the last 20 and the best-scoring\n"
+    "one; runs with --headless, --replay, --record or --defaults keep nothing.\n"
+    "Settings: $XDG_CONFIG_HOME/veldrane/settings.ini (~/.config/veldrane/settings.ini)\n"
+    "keeps the option screen's values, the window scale, the volumes and the keys; it is\n"
+    "written on leaving the option screen with Return and at the end. --window and\n"
+    "--fullscreen win over it for the run. Gamepad mappings: gamecontrollerdb.txt beside it.\n"
     "\n"
     "Exit codes: 0 done, 2 nothing played (bad option or file), 3 replay mismatch, 4 an output\n"
     "could not be written, 128+N ended by signal N with every output finished.\n";
@@ -80,18 +96,27 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     if (arg == "--help" || arg == "-h") {
       if (!noValue()) return false;
       options->help = true;
+    } else if (arg == "--replays") {
+      if (!noValue()) return false;
+      options->listReplays = true;
     } else if (arg == "--window") {
       options->windowed = true;
+      options->screenGiven = true;
       if (hasValue) {
         if (!ParseInteger(value, 1, 8, &n)) {
           *error = "--window: SCALE must be a whole number from 1 to 8";
           return false;
         }
         options->windowScale = static_cast<int32_t>(n);
+        options->windowScaleGiven = true;
       }
     } else if (arg == "--fullscreen") {
       if (!noValue()) return false;
       options->windowed = false;
+      options->screenGiven = true;
+    } else if (arg == "--defaults") {
+      if (!noValue()) return false;
+      options->defaults = true;
     } else if (arg == "--seed") {
       if (!takeValue(&v)) return false;
       if (!ParseInteger(v, 0, UINT32_MAX, &n)) {
@@ -145,6 +170,28 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!takeValue(&options->recordFile)) return false;
     } else if (arg == "--replay") {
       if (!takeValue(&options->replayFile)) return false;
+    } else if (arg == "--start-settings") {
+      if (!takeValue(&v)) return false;
+      // Difficulty and screen mode 0..2, SE, BGM and Effect 0..1.
+      constexpr int64_t Highest[5] = {2, 2, 1, 1, 1};
+      int64_t values[5] = {};
+      size_t from = 0, count = 0;
+      for (; count < 5 && from <= v.size(); ++count) {
+        size_t comma = v.find(',', from);
+        if (comma == std::string::npos) comma = v.size();
+        if (!ParseInteger(v.substr(from, comma - from), 0, Highest[count], &values[count])) break;
+        from = comma + 1;
+      }
+      if (count != 5 || from != v.size() + 1) {
+        *error = "--start-settings: expected DIFFICULTY,SCREEN,SE,BGM,EFFECT, e.g. 1,0,1,1,0";
+        return false;
+      }
+      options->startSettingsGiven = true;
+      options->startSettings.difficulty = static_cast<int32_t>(values[0]);
+      options->startSettings.screenMode = static_cast<int32_t>(values[1]);
+      options->startSettings.soundOn = static_cast<uint8_t>(values[2]);
+      options->startSettings.musicOn = static_cast<uint8_t>(values[3]);
+      options->startSettings.effectsOn = static_cast<uint8_t>(values[4]);
     } else if (arg == "--report-startup") {
       if (!noValue()) return false;
       options->reportStartup = true;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "actors/GameSettings.h"
+
 struct Screenshot {
   int64_t frame = 0;
   std::string path;
@@ -13,8 +15,12 @@ struct Screenshot {
 
 struct Options {
   bool help = false;
+  bool listReplays = false;
   bool windowed = false;
+  bool screenGiven = false;  // --window or --fullscreen: the settings' screen mode gives way
   int32_t windowScale = 2;
+  bool windowScaleGiven = false;
+  bool defaults = false;  // neither read nor write the player's settings
   bool seedGiven = false;
   uint32_t seed = 0;
   bool headless = false;
@@ -28,6 +34,10 @@ struct Options {
   std::string recordFile;
   std::string replayFile;
   bool reportStartup = false;
+  // Tests only, not in --help: the settings before the first frame, in the option screen's
+  // order (--start-settings D,S,SE,BGM,EFFECT), until they come from the player's own file.
+  bool startSettingsGiven = false;
+  GameSettings startSettings;
 };
 
 // False with a message for the user when an option or its value is not understood.

@@ -77,7 +77,27 @@ bool ParseV1(const uint8_t* data, size_t size, Replay* out, std::string* error) 
   return true;
 }
 
-bool ParseV2(const uint8_t* data, size_t size, Replay* out, std::string* error) {
+// The settings record at offset 16 of a version-3 header.
+bool ReadSettings(const uint8_t* p, ReplaySettings* out, std::string* error) {
+  if (!AllZero(p + 6, 2)) {
+    *error = "the replay's reserved header bytes are not zero";
+    return false;
+  }
+  if (p[0] > 2 || p[1] > 2 || p[2] > 1 || p[3] > 1 || p[4] > 1 || p[5] > 1) {
+    *error = "the replay's settings are out of range";
+    return false;
+  }
+  out->difficulty = p[0];
+  out->screenMode = p[1];
+  out->soundOn = p[2];
+  out->musicOn = p[3];
+  out->effectsOn = p[4];
+  out->desktop16 = p[5];
+  return true;
+}
+
+// Versions 2 and 3: one layout, and only version 3 fills the settings record.
+bool ParseStream(const uint8_t* data, size_t size, Replay* out, std::string* error) {
   if (size < HeaderSize) {
     *error = "the replay is truncated";
     return false;
@@ -86,10 +106,12 @@ bool ParseV2(const uint8_t* data, size_t size, Replay* out, std::string* error) 
     *error = "the replay is corrupt (its header's CRC does not match)";
     return false;
   }
-  if (!AllZero(data + 6, 2) || !AllZero(data + 16, 8)) {
+  if (!AllZero(data + 6, 2) || (out->version == 2 && !AllZero(data + 16, 8))) {
     *error = "the replay's reserved header bytes are not zero";
     return false;
   }
+  out->hasSettings = out->version >= 3;
+  if (out->hasSettings && !ReadSettings(data + 16, &out->settings, error)) return false;
   if (Read32(data + 12) != Replay::CheckInterval) {
     *error = "the replay's checksum interval is not " + std::to_string(Replay::CheckInterval);
     return false;
@@ -200,11 +222,12 @@ bool ParseReplay(const uint8_t* data, size_t size, Replay* out, std::string* err
   const uint16_t version = static_cast<uint16_t>(data[4] | data[5] << 8);
   Replay r;
   r.version = version;
+  r.hasSettings = false;
   bool ok = false;
   if (version == 1) {
     ok = ParseV1(data, size, &r, error);
-  } else if (version == 2) {
-    ok = ParseV2(data, size, &r, error);
+  } else if (version == 2 || version == 3) {
+    ok = ParseStream(data, size, &r, error);
   } else {
     *error = "replay format version " + std::to_string(version) + " is not supported";
   }
@@ -213,7 +236,7 @@ bool ParseReplay(const uint8_t* data, size_t size, Replay* out, std::string* err
 }
 
 std::vector<uint8_t> SerializeReplay(const Replay& replay) {
-  ReplayEncoder encoder(replay.seed);
+  ReplayEncoder encoder(replay.seed, replay.settings);
   size_t checks = 0;
   for (size_t t = 0; t < replay.frames.size(); ++t) {
     encoder.AddFrame(replay.frames[t]);
@@ -226,10 +249,17 @@ std::vector<uint8_t> SerializeReplay(const Replay& replay) {
   return encoder.Pending();
 }
 
-ReplayEncoder::ReplayEncoder(uint32_t seed) {
+ReplayEncoder::ReplayEncoder(uint32_t seed, const ReplaySettings& settings) {
   uint8_t header[HeaderSize] = {'V', 'R', 'P', 'L', static_cast<uint8_t>(Replay::Version), 0};
   Put32(header + 8, seed);
   Put32(header + 12, Replay::CheckInterval);
+  uint8_t* record = header + 16;
+  record[0] = static_cast<uint8_t>(settings.difficulty);
+  record[1] = static_cast<uint8_t>(settings.screenMode);
+  record[2] = settings.soundOn ? 1 : 0;
+  record[3] = settings.musicOn ? 1 : 0;
+  record[4] = settings.effectsOn ? 1 : 0;
+  record[5] = settings.desktop16 ? 1 : 0;
   Put32(header + 24, Crc32(header, HeaderSize - 4));
   Append(header, sizeof header);
 }
@@ -262,6 +292,25 @@ void ReplayEncoder::Append(const uint8_t* bytes, size_t size) {
   crc_ = Crc32(bytes, size, crc_);
 }
 
+ReplaySettings SettingsOf(const Game& game) {
+  ReplaySettings r;
+  r.difficulty = game.settings.difficulty;
+  r.screenMode = game.settings.screenMode;
+  r.soundOn = game.settings.soundOn;
+  r.musicOn = game.settings.musicOn;
+  r.effectsOn = game.settings.effectsOn;
+  r.desktop16 = game.desktop16;
+  return r;
+}
+
+void ApplySettings(const ReplaySettings& record, GameSettings* settings) {
+  settings->difficulty = record.difficulty;
+  settings->screenMode = record.screenMode;
+  settings->soundOn = record.soundOn;
+  settings->musicOn = record.musicOn;
+  settings->effectsOn = record.effectsOn;
+}
+
 uint32_t GameChecksum(const Game& game) {
   Hash h;
   h.Add(game.scene, game.endCountdown, game.frameCount, game.fadeCount, game.jitterCount,
@@ -269,11 +318,11 @@ uint32_t GameChecksum(const Game& game) {
   h.Add(game.settings.difficulty, game.settings.screenMode, game.settings.soundOn,
         game.settings.musicOn, game.settings.effectsOn);
   h.Add(game.stage->remaining, game.background->scroll);
-  if (chdraw) h.Add(chdraw->randomIndex);
+  if (game.chdraw) h.Add(game.chdraw->randomIndex);
 
   const Player& p = *game.player;
   h.Add(p.active, p.controllable, p.trailX[0], p.trailY[0], p.invulnerable, p.hp, p.powerCount,
-        p.powerStock, p.laserOn, p.frame, Player::formation, Player::missileTurn);
+        p.powerStock, p.laserOn, p.frame, p.formation, p.missileTurn);
   h.AddActive(game.enemies->records, [&](const EnemyRecord& e) {
     h.Add(e.x, e.y, e.hp, e.type, e.step, e.stepFrames, e.age, e.flash, e.lockedOn);
   });

@@ -1,17 +1,29 @@
-// Replays: the seed and the buttons of every frame, with a checksum of the game state every 60
-// frames, so that a recorded game can be played back and proven to come out the same.
+// Replays: the seed, the settings the game started with and the buttons of every frame, with a
+// checksum of the game state every 60 frames, so that a recorded game can be played back and
+// proven to come out the same.
 //
 // A recording is written as the game goes, so a file cut anywhere (the program killed, the disk
 // full) still plays up to its last complete frame. All numbers are little-endian.
 //
-// Version 2 (written since the recording went to disk as the game goes):
+// Version 3 (written since replays carry their starting settings):
 //   offset  size  content
 //   0       4     "VRPL"
-//   4       2     format version, 2
+//   4       2     format version, 3
 //   6       2     0 (reserved)
 //   8       4     the seed of the random source
 //   12      4     N: frames between two checksums, 60
-//   16      8     0 (reserved for settings a later version records)
+//   16      8     the settings record: what decides frames besides the seed and the buttons, as
+//                 it was before the first frame (the option screen may change it later; those
+//                 presses are in the frames)
+//                   16  1  difficulty: 0 Easy, 1 Normal, 2 Hard
+//                   17  1  screen mode: 0 doubled full screen, 1 unscaled full screen, 2 window
+//                   18  1  SE: 0 off, 1 on
+//                   19  1  BGM: 0 off, 1 on
+//                   20  1  Effect: 0 off, 1 on
+//                   21  1  1 when the desktop ran at 16 bits (the option screen then offers the
+//                          window), else 0
+//                   22  2  0 (reserved)
+//                 The frame wait is not kept: it paces frames and changes none.
 //   24      4     CRC-32 (IEEE 802.3) of bytes 0..23
 //   28            blocks, one after another. Block k:
 //                   N bytes   one byte per frame: bit i set when button i was held (Up, Down,
@@ -26,7 +38,13 @@
 // A file without its end record was cut short: its frames count up to the last one present;
 // the frames after its last CRC are taken as they are.
 //
-// Version 1 (whole files written at the end of a game; still read):
+// Version 2 (recordings written as the game goes, before the settings record; still read): as
+// version 3 with 2 at offset 4 and bytes 16..23 all 0. It holds no settings: it plays from the
+// designed ones, with the screen mode and the desktop as the run itself has them, as it always
+// did.
+//
+// Version 1 (whole files written at the end of a game; still read, with the settings of
+// version 2):
 //   0       4     "VRPL"
 //   4       2     format version, 1
 //   6       2     0 (reserved)
@@ -45,13 +63,34 @@
 #include <vector>
 
 class Game;
+struct GameSettings;
+
+// The settings record of a version-3 file: what decides frames besides the seed and the
+// buttons, as it was before the first frame. The defaults are the game as designed.
+struct ReplaySettings {
+  int32_t difficulty = 1;
+  int32_t screenMode = 0;
+  uint8_t soundOn = 1;
+  uint8_t musicOn = 1;
+  uint8_t effectsOn = 1;
+  uint8_t desktop16 = 0;
+
+  bool operator==(const ReplaySettings& o) const {
+    return difficulty == o.difficulty && screenMode == o.screenMode && soundOn == o.soundOn &&
+           musicOn == o.musicOn && effectsOn == o.effectsOn && desktop16 == o.desktop16;
+  }
+  bool operator!=(const ReplaySettings& o) const { return !(*this == o); }
+};
 
 struct Replay {
-  static constexpr uint16_t Version = 2;
+  static constexpr uint16_t Version = 3;
   static constexpr uint32_t CheckInterval = 60;
   static constexpr uint8_t EndMark = 0xFF;
 
   uint32_t seed = 0;
+  // False for versions 1 and 2, which hold none: `settings` then keeps its defaults.
+  bool hasSettings = true;
+  ReplaySettings settings;
   std::vector<uint8_t> frames;
   std::vector<uint32_t> checksums;
   uint16_t version = Version;
@@ -60,18 +99,19 @@ struct Replay {
 };
 
 // False with a message saying what is wrong when the bytes are not a replay, or are damaged.
-// A version-2 file cut short is read up to its last complete frame (`complete` false).
+// A file of version 2 or 3 cut short is read up to its last complete frame (`complete` false).
 bool ParseReplay(const uint8_t* data, size_t size, Replay* out, std::string* error);
 
-// A version-2 file of the whole replay; one that is not complete, or whose checksums stop
-// short of its frames, is written cut short where its last checksum is missing.
+// A version-3 file of the whole replay (one read from an older version gets the designed
+// settings); one that is not complete, or whose checksums stop short of its frames, is written
+// cut short where its last checksum is missing.
 std::vector<uint8_t> SerializeReplay(const Replay& replay);
 
-// Builds a version-2 file piece by piece while the game goes on. The bytes gather in Pending()
+// Builds a version-3 file piece by piece while the game goes on. The bytes gather in Pending()
 // until the caller has written them out and cleared it.
 class ReplayEncoder {
  public:
-  explicit ReplayEncoder(uint32_t seed);
+  ReplayEncoder(uint32_t seed, const ReplaySettings& settings);
   // After every CheckInterval-th frame AddChecksum comes before the next frame.
   void AddFrame(uint8_t buttons);
   void AddChecksum(uint32_t checksum);
@@ -87,6 +127,11 @@ class ReplayEncoder {
   uint32_t crc_ = 0;  // of every byte so far
   uint64_t frames_ = 0;
 };
+
+// The settings record of a game as it stands: before its first frame, what a recording keeps.
+ReplaySettings SettingsOf(const Game& game);
+// A record's settings put into the game's; the frame wait stays as it is.
+void ApplySettings(const ReplaySettings& record, GameSettings* settings);
 
 // The state a replay checks: scene, counters, score, settings, the stage position, the random
 // table cursor and every active actor's position and counters.

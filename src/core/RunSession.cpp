@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "actors/Bomb.h"
 #include "actors/Enemy.h"
@@ -58,6 +60,20 @@ bool ReadInput(const char* what, const std::string& path, std::vector<uint8_t>* 
 
 RunSession::RunSession() = default;
 RunSession::~RunSession() = default;
+
+int RunSession::ListKept(std::FILE* out) {
+  const std::string folder = KeptReplayFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (folder.empty()) {
+    std::fprintf(out, "No games are kept: neither XDG_DATA_HOME nor HOME names a folder\n");
+    return 0;
+  }
+  std::string why;
+  if (!PrintKeptReplays(folder, out, &why)) {
+    std::fprintf(stderr, "veldrane: cannot read the folder %s: %s\n", folder.c_str(), why.c_str());
+    return ExitBadStart;
+  }
+  return 0;
+}
 
 bool RunSession::Open(Options* options) {
   const Options& o = *options;
@@ -115,6 +131,10 @@ bool RunSession::Open(Options* options) {
     }
   }
   if (!CheckNoOverlap(o)) return false;
+  // A replay recorded where the player asked for it, a replay played back and a headless run
+  // are not the player's games to keep.
+  // --defaults runs as designed: it reads and writes nothing of the player's, kept games too.
+  keep_ = o.replayFile.empty() && o.recordFile.empty() && !o.headless && !o.defaults;
 
   if (!o.traceFile.empty()) {
     tracePath_ = o.traceFile;
@@ -205,11 +225,88 @@ bool RunSession::CheckNoOverlap(const Options& o) {
   return true;
 }
 
-void RunSession::Start(uint32_t seed) {
+const ReplaySettings* RunSession::ReplayedSettings() const {
+  return !replayPath_.empty() && replay_.hasSettings ? &replay_.settings : nullptr;
+}
+
+void RunSession::Start(uint32_t seed, const ReplaySettings& settings) {
+  if (keep_) OpenKept(seed);
   if (!record_.IsOpen()) return;
-  encoder_ = std::make_unique<ReplayEncoder>(seed);
+  encoder_ = std::make_unique<ReplayEncoder>(seed, settings);
   // The header at once: a run killed in its first second still leaves a replay of no frames.
   WriteRecord(true);
+  if (keep_) {
+    // The file just begun is the newest: the rotation never takes it.
+    std::string why;
+    if (!RotateKeptReplays(keptFolder_, KeptReplays, KeptFileName(keptName_), &why)) {
+      ReportKeptFailure("cannot make room in " + keptFolder_ + ": " + why);
+    }
+  }
+}
+
+void RunSession::OpenKept(uint32_t seed) {
+  keptFolder_ = KeptReplayFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (keptFolder_.empty()) {
+    keep_ = false;
+    std::fprintf(stderr,
+                 "veldrane: this game is not kept: neither XDG_DATA_HOME nor HOME names a "
+                 "folder\n");
+    return;
+  }
+  std::string why;
+  std::vector<std::string> names;
+  if (!platform::MakeFolders(keptFolder_, &why) ||
+      !platform::ListFolder(keptFolder_, &names, &why)) {
+    keep_ = false;
+    std::fprintf(stderr, "veldrane: this game is not kept in %s: %s (the game plays on)\n",
+                 keptFolder_.c_str(), why.c_str());
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char when[32] = "1970-01-01_00-00-00";
+  if (localtime_r(&now, &local)) std::strftime(when, sizeof when, "%Y-%m-%d_%H-%M-%S", &local);
+  keptName_ = KeptName();
+  keptName_.when = when;
+  keptName_.seed = seed;
+  keptName_.part = true;
+  // Another game of this second and seed keeps its name; this one takes the next run number.
+  for (const std::string& name : names) {
+    KeptName other;
+    if (ParseKeptName(name, &other) && other.when == keptName_.when && other.seed == seed &&
+        other.run >= keptName_.run) {
+      keptName_.run = other.run + 1;
+    }
+  }
+  recordWriting_ = keptFolder_ + "/" + KeptFileName(keptName_);
+  if (!record_.Open(recordWriting_, &why, true)) {
+    keep_ = false;
+    std::fprintf(stderr,
+                 "veldrane: this game is not kept: cannot write %s: %s (the game plays on)\n",
+                 recordWriting_.c_str(), why.c_str());
+  }
+}
+
+// The file's name follows the best score, so that a file cut short by a kill still says it.
+void RunSession::RenameKept(bool finished) {
+  KeptName next = keptName_;
+  next.score = bestScore_;
+  next.part = !finished;
+  if (next.score == keptName_.score && next.part == keptName_.part) return;
+  const std::string to = keptFolder_ + "/" + KeptFileName(next);
+  std::string why;
+  if (!platform::RenameFile(recordWriting_, to, &why)) {
+    ReportKeptFailure("cannot rename " + recordWriting_ + " to " + to + ": " + why);
+    return;
+  }
+  keptName_ = next;
+  recordWriting_ = to;
+}
+
+void RunSession::ReportKeptFailure(const std::string& why) {
+  if (keptWarned_) return;
+  std::fprintf(stderr, "veldrane: this game's replay: %s (the game plays on)\n", why.c_str());
+  keptWarned_ = true;
 }
 
 bool RunSession::WantsPicture(int64_t t) const {
@@ -241,7 +338,11 @@ bool RunSession::AfterFrame(int64_t t, const Game& game, uint8_t buttons,
   if (encoder_) {
     encoder_->AddFrame(buttons);
     if (checkpoint) encoder_->AddChecksum(GameChecksum(game));
-    if ((t + 1) % RecordFlushFrames == 0) WriteRecord(true);
+    if (game.score > bestScore_) bestScore_ = game.score;
+    if ((t + 1) % RecordFlushFrames == 0) {
+      WriteRecord(true);
+      if (keep_ && !recordReported_) RenameKept(false);
+    }
   }
   // After the replay's flush: a frame in the trace is a frame the replay on disk holds, to the
   // last whole second.
@@ -294,6 +395,11 @@ void RunSession::WriteRecord(bool sync) {
 }
 
 void RunSession::ReportRecordFailure() {
+  if (keep_) {
+    recordReported_ = true;
+    ReportKeptFailure("cannot write " + recordWriting_ + ": " + record_.Error());
+    return;
+  }
   if (recordReported_) return;
   std::fprintf(stderr, "veldrane: cannot write the replay %s: %s\n", recordWriting_.c_str(),
                record_.Error().c_str());
@@ -311,7 +417,10 @@ int RunSession::Finish(int64_t frames, End end, int signal) {
     encoder_->Finish();
     WriteRecord(true);
     if (!record_.Close()) ReportRecordFailure();
-    if (recordReported_) {
+    if (keep_) {
+      // A file that could not be written whole stays a .part: it is cut short.
+      if (!recordReported_) RenameKept(true);
+    } else if (recordReported_) {
       if (!recordRenameTo_.empty()) {
         std::fprintf(stderr,
                      "veldrane: %s is left as it was; %s holds the game as far as it could be "

@@ -1,15 +1,18 @@
 // What one run of the program reads and writes around its frames: the input script, or the
-// replay it plays back and checks; the replay it records; the trace; the screenshots. Inputs are
-// read whole and bounded before play; outputs are checked before play and on every write after.
-// A failed output is reported once and the game plays on without it.
+// replay it plays back and checks; the replay it records, or else the one it keeps among the
+// player's games; the trace; the screenshots. Inputs are read whole and bounded before play;
+// outputs are checked before play and on every write after. A failed output is reported once
+// and the game plays on without it.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Replay.h"
+#include "core/ReplayFolder.h"
 #include "platform/InputScript.h"
 #include "platform/OutputFile.h"
 
@@ -35,13 +38,20 @@ class RunSession {
   RunSession();
   ~RunSession();
 
+  // Prints the games kept in the player's replay folder (--replays); returns the exit code.
+  static int ListKept(std::FILE* out);
+
   // Reads the inputs and checks and opens the outputs. False when the run cannot start: the
   // message is printed and the exit code is ExitBadStart. A replay sets the seed and the frames.
   bool Open(Options* options);
+  bool Replaying() const { return !replayPath_.empty(); }
   // The scripted buttons, or null when they come from the keyboard and gamepad.
   platform::InputScript* Script() { return scripted_ ? &script_ : nullptr; }
-  // The seed is known: the recording begins.
-  void Start(uint32_t seed);
+  // The settings the replay being played starts from; null when no replay is played, or when
+  // it holds none (versions 1 and 2 play from the run's own, as they always did).
+  const ReplaySettings* ReplayedSettings() const;
+  // The game is made with its seed and its settings: the recording begins.
+  void Start(uint32_t seed, const ReplaySettings& settings);
 
   // Whether the picture presented in frame `t` is wanted.
   bool WantsPicture(int64_t t) const;
@@ -62,6 +72,9 @@ class RunSession {
   void WriteTrace(int64_t t, const Game& game);
   void WriteRecord(bool sync);
   void ReportRecordFailure();
+  void OpenKept(uint32_t seed);
+  void RenameKept(bool finished);
+  void ReportKeptFailure(const std::string& why);
 
   platform::InputScript script_;
   bool scripted_ = false;
@@ -76,7 +89,14 @@ class RunSession {
   std::string recordRenameTo_;  // where the .part goes at the end; empty when written in place
   platform::OutputFile record_;
   std::unique_ptr<ReplayEncoder> encoder_;
-  bool recordReported_ = false;
+  bool recordReported_ = false;  // a write failed: the file holds the game only so far
+
+  // Keeping the game among the player's replays: a recording of its own, named by the run.
+  bool keep_ = false;
+  std::string keptFolder_;
+  KeptName keptName_;  // what the file is called now
+  int64_t bestScore_ = 0;
+  bool keptWarned_ = false;  // one line about the kept game at most
 
   std::string tracePath_;
   platform::OutputFile trace_;

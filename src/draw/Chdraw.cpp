@@ -5,12 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "common/Random.h"
 #include "draw/Blend.h"
 #include "platform/Bitmap.h"
 #include "platform/Resources.h"
-
-Chdraw* chdraw = nullptr;
 
 int32_t DetectPixelFormat(int32_t bitCount, uint32_t greenMask, int32_t previous) {
   switch (bitCount) {
@@ -29,7 +26,7 @@ int32_t DetectPixelFormat(int32_t bitCount, uint32_t greenMask, int32_t previous
   }
 }
 
-Chdraw::Chdraw() = default;
+Chdraw::Chdraw(Random& gameRandom) : random(gameRandom) {}
 
 Chdraw::~Chdraw() {
   Release();
@@ -54,7 +51,7 @@ bool Chdraw::Create(platform::Window* newWindow, int32_t newWidth, int32_t newHe
   // switch starts from the last picture instead of from whatever a new buffer holds.
   std::unique_ptr<platform::Surface> oldEffect = std::move(effectSurface);
   Release();
-  for (int32_t& entry : randomTable) entry = Random::Next() % 256;
+  for (int32_t& entry : randomTable) entry = random.Next() % 256;
   window = newWindow;
   if (newWidth < 1 || newWidth > 640) newWidth = 640;
   if (newHeight < 1 || newHeight > 480) newHeight = 480;
@@ -161,20 +158,14 @@ bool Chdraw::DrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_
 
   if (mode == Keyed) return canvas->BltFast(dx, dy, *sheet.surface, source, true);
 
-  uint8_t* canvasPixels = nullptr;
-  int32_t canvasPitch = 0;
-  if (!canvas->Lock(nullptr, &canvasPixels, &canvasPitch)) return false;
-  uint8_t* sheetPixels = nullptr;
-  int32_t sheetPitch = 0;
-  if (!sheet.surface->Lock(&source, &sheetPixels, &sheetPitch)) {
-    canvas->Unlock();
-    return false;
-  }
-  uint8_t* destination = canvasPixels + static_cast<ptrdiff_t>(canvasPitch) * dy + 2 * dx;
-  Blend(destination, canvasPitch, sheetPixels, sheetPitch, source.Width(), source.Height(), mode,
-        level);
-  canvas->Unlock();
-  sheet.surface->Unlock();
+  const platform::SurfaceLock canvasLock(*canvas);
+  if (!canvasLock) return false;
+  const platform::SurfaceLock sheetLock(*sheet.surface, &source);
+  if (!sheetLock) return false;
+  uint8_t* destination =
+      canvasLock.Pixels() + static_cast<ptrdiff_t>(canvasLock.Pitch()) * dy + 2 * dx;
+  Blend(destination, canvasLock.Pitch(), sheetLock.Pixels(), sheetLock.Pitch(), source.Width(),
+        source.Height(), mode, level);
   return true;
 }
 
@@ -194,18 +185,16 @@ bool Chdraw::DrawStripe(int32_t x, int32_t y, int32_t stripeWidth, int32_t strip
   const int32_t dx = std::max(0, x);
   const int32_t dy = std::max(0, y);
 
-  uint8_t* canvasPixels = nullptr;
-  int32_t canvasPitch = 0;
-  if (!canvas->Lock(nullptr, &canvasPixels, &canvasPitch)) return false;
+  const platform::SurfaceLock canvasLock(*canvas);
+  if (!canvasLock) return false;
   const platform::Rect source = direction == 0 ? platform::Rect{line, top, line + 1, bottom}
                                                : platform::Rect{left, line, right, line + 1};
-  uint8_t* sheetPixels = nullptr;
-  int32_t sheetPitch = 0;
-  if (!sheet.surface->Lock(&source, &sheetPixels, &sheetPitch)) {
-    canvas->Unlock();
-    return false;
-  }
-  uint8_t* destination = canvasPixels + static_cast<ptrdiff_t>(canvasPitch) * dy + 2 * dx;
+  const platform::SurfaceLock sheetLock(*sheet.surface, &source);
+  if (!sheetLock) return false;
+  const int32_t canvasPitch = canvasLock.Pitch();
+  const uint8_t* sheetPixels = sheetLock.Pixels();
+  const int32_t sheetPitch = sheetLock.Pitch();
+  uint8_t* destination = canvasLock.Pixels() + static_cast<ptrdiff_t>(canvasPitch) * dy + 2 * dx;
   const int32_t rows = bottom - top;
   if (direction == 0) {
     // One sheet pixel per row, written as pixel pairs across the rectangle.
@@ -222,8 +211,6 @@ bool Chdraw::DrawStripe(int32_t x, int32_t y, int32_t stripeWidth, int32_t strip
   } else if (pixelFormat == Rgb565) {
     AddSatRow565(destination, canvasPitch, sheetPixels, right - left, rows);
   }
-  canvas->Unlock();
-  sheet.surface->Unlock();
   return true;
 }
 
@@ -339,6 +326,48 @@ bool Chdraw::Snapshot() {
   return effectSurface->BltFast(0, 0, *canvas, platform::Rect{0, 0, width, height}, false);
 }
 
+namespace {
+
+bool SameSize(const platform::Surface* surface) {
+  return surface && surface->Width() == DrawPicture::Width &&
+         surface->Height() == DrawPicture::Height;
+}
+
+void CopyOut(const platform::Surface& surface, uint16_t* pixels) {
+  for (int32_t y = 0; y < DrawPicture::Height; ++y) {
+    std::memcpy(pixels + static_cast<size_t>(y) * DrawPicture::Width, surface.Row(y),
+                2 * DrawPicture::Width);
+  }
+}
+
+void CopyIn(const uint16_t* pixels, platform::Surface& surface) {
+  for (int32_t y = 0; y < DrawPicture::Height; ++y) {
+    std::memcpy(surface.Row(y), pixels + static_cast<size_t>(y) * DrawPicture::Width,
+                2 * DrawPicture::Width);
+  }
+}
+
+}  // namespace
+
+bool Chdraw::SavePicture(DrawPicture* picture) const {
+  picture->held = 0;
+  if (!ready || !SameSize(canvas.get()) || !SameSize(effectSurface.get())) return false;
+  CopyOut(*canvas, picture->canvas);
+  CopyOut(*effectSurface, picture->effect);
+  picture->greenMask = canvas->GreenMask();
+  picture->held = 1;
+  return true;
+}
+
+bool Chdraw::RestorePicture(const DrawPicture& picture) {
+  if (!picture.held || !ready || !SameSize(canvas.get()) || !SameSize(effectSurface.get()) ||
+      picture.greenMask != canvas->GreenMask())
+    return false;
+  CopyIn(picture.canvas, *canvas);
+  CopyIn(picture.effect, *effectSurface);
+  return true;
+}
+
 bool Chdraw::PresentEffect(int32_t level, int32_t effect) {
   if (!ready) return false;
   const int32_t start = effect & 0xFF;
@@ -364,19 +393,12 @@ bool Chdraw::PresentEffect(int32_t level, int32_t effect) {
       if (!copied) return false;
     }
   } else if (compose == EffectMix || compose == EffectAdd) {
-    uint8_t* effectPixels = nullptr;
-    int32_t effectPitch = 0;
-    if (!effectSurface->Lock(nullptr, &effectPixels, &effectPitch)) return false;
-    uint8_t* canvasPixels = nullptr;
-    int32_t canvasPitch = 0;
-    if (!canvas->Lock(nullptr, &canvasPixels, &canvasPitch)) {
-      effectSurface->Unlock();
-      return false;
-    }
-    Blend(effectPixels, effectPitch, canvasPixels, canvasPitch, width, height,
-          compose == EffectMix ? Mix : Add, level);
-    effectSurface->Unlock();
-    canvas->Unlock();
+    const platform::SurfaceLock effectLock(*effectSurface);
+    if (!effectLock) return false;
+    const platform::SurfaceLock canvasLock(*canvas);
+    if (!canvasLock) return false;
+    Blend(effectLock.Pixels(), effectLock.Pitch(), canvasLock.Pixels(), canvasLock.Pitch(), width,
+          height, compose == EffectMix ? Mix : Add, level);
   }
   if (!Show(*effectSurface)) return false;
   return canvas->Fill(0);

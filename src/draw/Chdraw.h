@@ -1,11 +1,12 @@
 // The drawing layer: the display in its three ways, the 320x240 canvas every frame is drawn
 // into, the effect surface for snapshots, cross-fades and screen jitter, and up to 64 sprite
-// sheets cut into cells. One instance for the whole program, reached through `chdraw`.
+// sheets cut into cells. One instance, owned by the game object and handed to whatever draws.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "common/Random.h"
 #include "platform/Rect.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
@@ -46,11 +47,30 @@ class DrawObserver {
 // `previous`.
 int32_t DetectPixelFormat(int32_t bitCount, uint32_t greenMask, int32_t previous);
 
-class Chdraw {
+// The layer's part of a saved game: the random table the jitter takes its offsets from, and
+// the cursor into it.
+struct DrawState {
+  int32_t randomTable[256] = {};
+  uint8_t randomIndex = 0;
+};
+
+// The two pictures the coming frames draw on: the canvas, and the effect surface that holds the
+// snapshot the cross-fades and the jitter start from. Sized for the game's 320x240 canvas.
+struct DrawPicture {
+  static constexpr int32_t Width = 320;
+  static constexpr int32_t Height = 240;
+  uint8_t held = 0;  // 0: the layer had no canvas of this size to save
+  uint32_t greenMask = 0;
+  uint16_t canvas[Width * Height];
+  uint16_t effect[Width * Height];
+};
+
+class Chdraw : public DrawState {
  public:
   static constexpr int32_t MaxSheets = 64;
 
-  Chdraw();
+  // The random table is filled from `random` at every Create.
+  explicit Chdraw(Random& random);
   ~Chdraw();
   Chdraw(const Chdraw&) = delete;
   Chdraw& operator=(const Chdraw&) = delete;
@@ -76,13 +96,15 @@ class Chdraw {
   bool PresentEffect(int32_t level, int32_t effect);
   bool Snapshot();
 
+  // False, and nothing copied, when there is no canvas of the picture's size and format.
+  bool SavePicture(DrawPicture* picture) const;
+  bool RestorePicture(const DrawPicture& picture);
+
   // Fields, in the layer's own order.
   int32_t sheetCount = 0;
   platform::Window* window = nullptr;
   platform::Rect savedWindowRect;
-  int32_t randomTable[256] = {};
   int32_t pixelFormat = Rgb565;
-  uint8_t randomIndex = 0;
   // The display object with its primary surface (the window's screen).
   std::unique_ptr<platform::Display> display;
   std::unique_ptr<platform::Surface> canvas;
@@ -101,6 +123,6 @@ class Chdraw {
 
  private:
   bool Show(const platform::Surface& surface);
-};
 
-extern Chdraw* chdraw;
+  Random& random;
+};

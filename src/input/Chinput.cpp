@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-Chinput* chinput = nullptr;
-
 Chinput::~Chinput() {
   Release();
 }
@@ -51,18 +49,12 @@ bool Chinput::Read(ButtonState* state) {
   std::memset(state->buttons, 0, sizeof state->buttons);
   if (!keyboardReady) return false;
 
-  uint8_t keys[256] = {};
-  if (keyboard->GetState(keys) == platform::DeviceResult::InputLost) {
+  uint8_t held[256] = {};
+  if (keyboard->GetState(held) == platform::DeviceResult::InputLost) {
     keyboard->Acquire();
-    std::memset(keys, 0, sizeof keys);
+    std::memset(held, 0, sizeof held);
   }
-  (*state)[Up] = keys[platform::KeyUp] ? 1 : 0;
-  (*state)[Down] = keys[platform::KeyDown] ? 1 : 0;
-  (*state)[Left] = keys[platform::KeyLeft] ? 1 : 0;
-  (*state)[Right] = keys[platform::KeyRight] ? 1 : 0;
-  (*state)[Button1] = keys[platform::KeyZ] ? 1 : 0;
-  (*state)[Button2] = keys[platform::KeyX] ? 1 : 0;
-  (*state)[Button3] = keys[platform::KeyC] ? 1 : 0;
+  for (int32_t b = Up; b <= Button3; ++b) (*state)[b] = held[keys.keys[b]] ? 1 : 0;
 
   if (!joystickPresent) return true;
   platform::JoystickState joy;

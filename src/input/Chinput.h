@@ -24,6 +24,13 @@ struct ButtonState {
   uint8_t operator[](int32_t i) const { return buttons[i]; }
 };
 
+// The keyboard key of each button, as an index of the keyboard's state, in button order. The
+// designed keys unless the player's settings bind others.
+struct KeyTable {
+  uint8_t keys[7] = {platform::KeyUp, platform::KeyDown, platform::KeyLeft, platform::KeyRight,
+                     platform::KeyZ,  platform::KeyX,    platform::KeyC};
+};
+
 class Chinput {
  public:
   Chinput() = default;
@@ -42,6 +49,8 @@ class Chinput {
   bool keyboardReady = false;
   bool joystickPresent = false;
   platform::Window* window = nullptr;
+  // Kept across Create: a gamepad plugged in later sets the layer up again with the same keys.
+  KeyTable keys;
   std::unique_ptr<platform::KeyboardDevice> keyboard;
   std::unique_ptr<platform::JoystickDevice> joystick;
 
@@ -50,5 +59,3 @@ class Chinput {
   ButtonState lastButtons;
   int32_t readCount = 0;
 };
-
-extern Chinput* chinput;

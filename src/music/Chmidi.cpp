@@ -10,8 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 
-Chmidi* chmidi = nullptr;
-
 namespace {
 
 uint32_t Read16(const uint8_t* p) {

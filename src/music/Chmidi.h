@@ -86,5 +86,3 @@ class Chmidi {
   bool tickDone = false;  // the running tick sends nothing more
   int32_t restartsThisTick = 0;
 };
-
-extern Chmidi* chmidi;

@@ -20,6 +20,19 @@ struct HostOptions {
   uint32_t greenMask = 0x7E0;     // the display's 16-bit layout: 5-6-5, or 5-5-5 with 0x3E0
   InputScript* script = nullptr;  // replaces the keyboard and joystick when set
   std::string soundFont;          // empty: the back end's own General MIDI soundfont
+  std::string padMappings;        // the player's gamepad mappings file; empty: none
+  // What is heard, 0 (silent) to 100 (the designed level); what the game does never changes.
+  int32_t soundVolume = 100;
+  int32_t musicVolume = 100;
+};
+
+// The keys of a replay's viewer, gathered from the window's events since the last look: P or
+// Space pauses and goes on, period or the right arrow steps a frame (held, at the keyboard's
+// repeat), Tab is held to run without pacing. The game reads none of them.
+struct ViewerKeys {
+  int32_t pausePresses = 0;
+  int32_t stepPresses = 0;
+  bool fastHeld = false;
 };
 
 // Started once, before the game object; destroyed after it. Whatever device is missing, the
@@ -41,6 +54,8 @@ class Host {
   // The BMP of the picture presented since CaptureNextPresent; false when none was. Either way
   // the request ends here. Writing it anywhere is the caller's part.
   virtual bool TakeCapture(std::vector<uint8_t>* bmp) = 0;
+  // The viewer keys since the last call; a back end without a keyboard of its own has none.
+  virtual ViewerKeys TakeViewerKeys() { return ViewerKeys(); }
 };
 
 // A back end's start function; it never fails as a whole.

@@ -2,6 +2,7 @@
 // questions asked of a path before play.
 #include "platform/OutputFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -185,14 +186,65 @@ bool RenameFile(const std::string& from, const std::string& to, std::string* why
   return true;
 }
 
+bool MakeFolders(const std::string& path, std::string* why) {
+  if (path.empty()) {
+    *why = "names no folder";
+    return false;
+  }
+  // Each folder from the top down; one made meanwhile by someone else is as good.
+  for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    const std::string folder = path.substr(0, at);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      *why = "cannot make the folder " + folder + ": " + ErrorText(errno);
+      return false;
+    }
+    if (at == std::string::npos) break;
+  }
+  if (KindOf(path) != PathKind::Directory) {
+    *why = "is no folder";
+    return false;
+  }
+  return true;
+}
+
+bool ListFolder(const std::string& path, std::vector<std::string>* names, std::string* why) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) {
+    *why = ErrorText(errno);
+    return false;
+  }
+  names->clear();
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+    errno = 0;
+  }
+  const int error = errno;
+  closedir(dir);
+  if (error != 0) {
+    *why = ErrorText(error);
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFile(const std::string& path, std::string* why) {
+  if (unlink(path.c_str()) != 0) {
+    *why = ErrorText(errno);
+    return false;
+  }
+  return true;
+}
+
 OutputFile::~OutputFile() {
   if (file_) std::fclose(file_);
 }
 
-bool OutputFile::Open(const std::string& path, std::string* why) {
+bool OutputFile::Open(const std::string& path, std::string* why, bool mustBeNew) {
   if (file_) std::fclose(file_);
   error_.clear();
-  file_ = std::fopen(path.c_str(), "wbe");
+  file_ = std::fopen(path.c_str(), mustBeNew ? "wbxe" : "wbe");
   if (!file_) {
     *why = ErrorText(errno);
     return false;

@@ -38,6 +38,15 @@ bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
 // Renames `from` to `to` in one step, and asks that the rename reach the disk.
 bool RenameFile(const std::string& from, const std::string& to, std::string* why);
 
+// Makes the folder `path` names, and every missing folder above it, readable by the user alone
+// (as the user's data folders are made). True when it is a folder at the end.
+bool MakeFolders(const std::string& path, std::string* why);
+
+// The names in a folder, "." and ".." left out, in no particular order.
+bool ListFolder(const std::string& path, std::vector<std::string>* names, std::string* why);
+
+bool RemoveFile(const std::string& path, std::string* why);
+
 // A file written piece by piece. The first failure is kept with its reason and every write after
 // it is dropped, so that the caller reports it once and the game goes on.
 class OutputFile {
@@ -47,8 +56,8 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the file, or empties it.
-  bool Open(const std::string& path, std::string* why);
+  // Creates the file, or empties it; with `mustBeNew`, refuses one that is there already.
+  bool Open(const std::string& path, std::string* why, bool mustBeNew = false);
   bool IsOpen() const { return file_ != nullptr; }
   bool Write(const void* data, size_t size);
   // Hands what is buffered to the system, and with `sync` on to the disk (regular files only).

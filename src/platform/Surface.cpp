@@ -70,12 +70,6 @@ bool Surface::Lock(const Rect* area, uint8_t** firstPixel, int32_t* pitch) {
   return true;
 }
 
-bool Surface::Unlock() {
-  if (!locked_) return false;
-  locked_ = false;
-  return true;
-}
-
 bool Surface::BltFast(int32_t x, int32_t y, const Surface& source, const Rect& sourceRect,
                       bool useSourceKey) {
   if (failCopies_ || locked_ || source.locked_) return false;

@@ -29,7 +29,11 @@ class Surface {
   // Whole surface when `area` is null. Fails while the surface is already locked, or when the
   // area does not lie inside the surface.
   bool Lock(const Rect* area, uint8_t** firstPixel, int32_t* pitch);
-  bool Unlock();
+  bool Unlock() {
+    if (!locked_) return false;
+    locked_ = false;
+    return true;
+  }
   bool Locked() const { return locked_; }
 
   // Unscaled copy of `sourceRect` of `source` to (x, y). With `useSourceKey`, source pixels equal
@@ -65,6 +69,30 @@ class Surface {
   bool failLocks_ = false;
   bool failCopies_ = false;
   std::vector<uint8_t> bytes_;
+};
+
+// A lock of a surface (or of an area of it) for as long as the object lives: whatever way the
+// holder leaves, the surface is unlocked again. Test it before use: a lock can fail.
+class SurfaceLock {
+ public:
+  explicit SurfaceLock(Surface& surface, const Rect* area = nullptr)
+      : surface_(surface), held_(surface.Lock(area, &pixels_, &pitch_)) {}
+  ~SurfaceLock() {
+    if (held_) surface_.Unlock();
+  }
+  SurfaceLock(const SurfaceLock&) = delete;
+  SurfaceLock& operator=(const SurfaceLock&) = delete;
+
+  explicit operator bool() const { return held_; }
+  // The first pixel of the locked area and the surface's row pitch.
+  uint8_t* Pixels() const { return pixels_; }
+  int32_t Pitch() const { return pitch_; }
+
+ private:
+  Surface& surface_;
+  uint8_t* pixels_ = nullptr;
+  int32_t pitch_ = 0;
+  bool held_;
 };
 
 }  // namespace platform

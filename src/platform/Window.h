@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/InputDevice.h"
 #include "platform/Rect.h"
@@ -45,6 +46,13 @@ class Window {
   // Null when the device is missing.
   virtual std::unique_ptr<KeyboardDevice> CreateKeyboard() = 0;
   virtual std::unique_ptr<JoystickDevice> CreateFirstJoystick() = 0;
+  // The index in the keyboard's state of the key the back end calls `name` (SDL's key names on
+  // the desktop); false for a name it does not know, and in a back end without names.
+  virtual bool KeyIndex(const std::string& name, uint8_t* index) {
+    (void)name;
+    (void)index;
+    return false;
+  }
 };
 
 }  // namespace platform

@@ -6,8 +6,6 @@
 
 #include "platform/Resources.h"
 
-Chsound* chsound = nullptr;
-
 namespace {
 
 uint32_t Read32(const uint8_t* p) {

@@ -39,5 +39,3 @@ class Chsound {
   std::unique_ptr<platform::AudioDevice> device;
   SoundEntry sounds[MaxSounds];
 };
-
-extern Chsound* chsound;

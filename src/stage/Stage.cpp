@@ -16,24 +16,6 @@ namespace {
 constexpr int32_t EndCountdownFrames = 300;
 constexpr size_t TextBufferSize = 256;
 
-// Operand words of each event; -1 for the codes that are one-byte events without effect.
-int32_t OperandWords(uint8_t code) {
-  switch (code) {
-    case Stage::PlayerPlace:
-    case Stage::EnemySpawn:
-    case Stage::ShowText:
-      return 4;
-    case Stage::PlayerMove:
-      return 2;
-    case Stage::PlayerControl:
-    case Stage::BackgroundReset:
-    case Stage::StageEnd:
-      return 1;
-    default:
-      return -1;
-  }
-}
-
 // The ship may be moved without limit; a coordinate that runs out of range wraps instead of
 // overflowing.
 int32_t WrappingAdd(int32_t a, int32_t b) {
@@ -44,6 +26,7 @@ int32_t WrappingAdd(int32_t a, int32_t b) {
 
 void Stage::Load(int32_t stageNumber) {
   std::vector<uint8_t>().swap(data);
+  loaded = stageNumber;
   cursor = 0;
   remaining = 0;
   if (stageNumber < 0 || stageNumber == INT32_MAX) return;
@@ -55,6 +38,11 @@ void Stage::Load(int32_t stageNumber) {
   // A buffer of exactly the resource's size.
   std::vector<uint8_t>(bytes, bytes + size).swap(data);
   remaining = static_cast<int32_t>(size);
+}
+
+void Stage::RestoreState(const StageState& state) {
+  if (state.loaded != loaded) Load(state.loaded);
+  static_cast<StageState&>(*this) = state;
 }
 
 void Stage::Run() {

@@ -5,31 +5,32 @@
 #include <cstdint>
 #include <vector>
 
+#include "stage/StageEvents.h"
+
 class Player;
 class Enemy;
 class Back;
 class Telop;
 
-class Stage {
- public:
-  // Event codes of the stage data; any other code is a one-byte event without effect.
-  static constexpr uint8_t EndFrame = 0x00;
-  static constexpr uint8_t PlayerPlace = 0x10;
-  static constexpr uint8_t PlayerMove = 0x11;
-  static constexpr uint8_t PlayerControl = 0x12;
-  static constexpr uint8_t EnemySpawn = 0x20;
-  static constexpr uint8_t ShowText = 0x60;
-  static constexpr uint8_t BackgroundReset = 0x80;
-  static constexpr uint8_t StageEnd = 0x90;
+// The runner's place in its script, as a saved game carries it.
+struct StageState {
+  int32_t loaded = -1;  // the stage number Load was last given; -1 before the first
+  size_t cursor = 0;
+  int32_t remaining = 0;
+};
 
+// The event codes are the runner's own names: Stage::EnemySpawn and so on.
+class Stage : public StageEvents, public StageState {
+ public:
   // Stage 0 is "STAGE1", stage n "STAGE<n+1>". A missing resource leaves the runner empty.
   void Load(int32_t stageNumber);
   // Runs the events of one frame, up to and including its EndFrame code.
   void Run();
+  // Takes the place in the script a saved game had; loads that stage first when another one is
+  // held, the only time this allocates.
+  void RestoreState(const StageState& state);
 
   std::vector<uint8_t> data;
-  size_t cursor = 0;
-  int32_t remaining = 0;
 
   // Links, set once by the game object. The game's end countdown is the one field of the game
   // object the script writes.

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
+
+Telop::Telop(const ActorContext& context) : chdraw(context.draw) {}
 
 int32_t Telop::GlyphCell(uint8_t c) {
   if (c >= 0x20 && c <= 0x7F) return c - 0x20;
@@ -63,13 +66,13 @@ void Telop::Draw() {
         penX = line.x;
         continue;
       }
-      chdraw->DrawSprite(penX, charY, FontSlot, GlyphCell(line.text[j]), Keyed, 255);
+      chdraw.DrawSprite(penX, charY, SheetLFont, GlyphCell(line.text[j]), Keyed, 255);
       penX += 8;
     }
     if ((line.age / 15) % 2 == 1) {
       const int32_t cursorY = static_cast<int32_t>(static_cast<float>(line.y) + line.spread +
                                                    static_cast<float>(rowOffset));
-      chdraw->DrawSprite(penX, cursorY, FontSlot, CursorCell, Keyed, 255);
+      chdraw.DrawSprite(penX, cursorY, SheetLFont, CursorCell, Keyed, 255);
     }
     if (line.x > 480 || (static_cast<float>(line.y) - line.spread < -24.0f &&
                          static_cast<float>(line.y) + line.spread > 320.0f)) {
@@ -81,7 +84,7 @@ void Telop::Draw() {
 void Telop::DrawText(int32_t x, int32_t y, const char* text, int32_t style) {
   if (style != 0 || !text) return;
   for (int32_t i = 0; text[i] != 0; ++i) {
-    chdraw->DrawSprite(x + 8 * i, y, FontSlot, GlyphCell(static_cast<uint8_t>(text[i])), Keyed,
-                       255);
+    chdraw.DrawSprite(x + 8 * i, y, SheetLFont, GlyphCell(static_cast<uint8_t>(text[i])), Keyed,
+                      255);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "actors/ActorContext.h"
+
 struct TelopLine {
   uint8_t active = 0;
   int32_t x = 0;
@@ -17,11 +19,17 @@ struct TelopLine {
   int32_t delay = 0;
 };
 
-class Telop {
- public:
+// The text lines as a saved game carries them.
+struct TelopState {
   static constexpr int32_t Capacity = 10;
-  static constexpr int32_t FontSlot = 3;  // LFONT
+  TelopLine lines[Capacity];
+};
+
+class Telop : public TelopState {
+ public:
   static constexpr int32_t CursorCell = 95;
+
+  explicit Telop(const ActorContext& context);
 
   void Spawn(int32_t x, int32_t y, int32_t speed, const char* text, int32_t delay);
   void Update();
@@ -29,5 +37,5 @@ class Telop {
   void DrawText(int32_t x, int32_t y, const char* text, int32_t style);
   static int32_t GlyphCell(uint8_t character);
 
-  TelopLine lines[Capacity];
+  Chdraw& chdraw;
 };

@@ -1,5 +1,5 @@
-// A small world for the actor tests: every actor collection wired as the game object wires them,
-// a fake keyboard behind the global input layer and a recorder of every sprite drawn.
+// A small world for the actor tests: every actor collection built and wired as the game object
+// builds them, a fake keyboard behind the input layer and a recorder of every sprite drawn.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "input/Chinput.h"
 #include "support/FakeWindow.h"
 
@@ -49,15 +50,12 @@ class ActorWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     FillTrigTables();
-    Random::Seed(1);
-    draw = std::make_unique<Chdraw>();
+    draw = std::make_unique<Chdraw>(random);
     draw->observer = &recorder;
-    chdraw = draw.get();
     input = std::make_unique<Chinput>();
     input->Create(&window);
-    chinput = input.get();
 
-    world = std::make_unique<World>();
+    world = std::make_unique<World>(ActorContext{*draw, *input, random});
     World& w = *world;
     w.player.playerShots = &w.playerShots;
     w.player.enemies = &w.enemies;
@@ -67,15 +65,6 @@ class ActorWorld : public ::testing::Test {
     w.enemyShots.player = &w.player;
     w.enemyShots.settings = &w.settings;
     w.bombs.settings = &w.settings;
-
-    Player::formation = 0;
-    Player::formationLatch = 0;
-    Player::missileTurn = 0;
-  }
-
-  void TearDown() override {
-    chdraw = nullptr;
-    chinput = nullptr;
   }
 
   // Holds exactly the buttons named by the letters U D L R Z X C.
@@ -130,6 +119,8 @@ class ActorWorld : public ::testing::Test {
   }
 
   struct World {
+    explicit World(const ActorContext& c)
+        : player(c), enemies(c), playerShots(c), enemyShots(c), items(c), bombs(c) {}
     Player player;
     Enemy enemies;
     Pshot playerShots;
@@ -141,6 +132,7 @@ class ActorWorld : public ::testing::Test {
 
   testing_support::FakeWindow window;
   DrawRecorder recorder;
+  Random random;  // seeded 1, as the engine starts
   std::unique_ptr<Chdraw> draw;
   std::unique_ptr<Chinput> input;
   std::unique_ptr<World> world;

@@ -19,7 +19,7 @@ TEST_F(BombTest, DrawnAtAges0To23FadingFrom255To25) {
     ASSERT_EQ(recorder.calls.size(), 4u) << age;
     for (const DrawCall& c : recorder.calls) {
       EXPECT_EQ(c.level, 255 - 10 * age);
-      EXPECT_EQ(c.slot, 17);
+      EXPECT_EQ(c.slot, SheetBomb);
       EXPECT_EQ(c.mode, Add);
       EXPECT_EQ(c.cell % 12, (age / 4) % 12);
     }
@@ -33,7 +33,7 @@ TEST_F(BombTest, RingsWithEffectsOn) {
   bomb(0).variant = 1;
   bombs().Draw();
   for (const DrawCall& c : recorder.calls) {
-    EXPECT_EQ(c, (DrawCall{76, 76, 17, 12, Add, 255})) << "stacked at age 0";
+    EXPECT_EQ(c, (DrawCall{76, 76, SheetBomb, 12, Add, 255})) << "stacked at age 0";
   }
 
   // Age 10: ten pixels out at 100, 190, 280 and 10 degrees.
@@ -43,7 +43,7 @@ TEST_F(BombTest, RingsWithEffectsOn) {
   const int32_t expected[4][2] = {{74, 85}, {66, 74}, {77, 66}, {85, 77}};
   ASSERT_EQ(recorder.calls.size(), 4u);
   for (int32_t j = 0; j < 4; ++j) {
-    EXPECT_EQ(recorder.calls[j], (DrawCall{expected[j][0], expected[j][1], 17, 14, Add, 155})) << j;
+    EXPECT_EQ(recorder.calls[j], (DrawCall{expected[j][0], expected[j][1], SheetBomb, 14, Add, 155})) << j;
   }
 
   // Kind 2: sixteen pieces, an inner ring at 22 degrees ahead and an outer ring twice as far.
@@ -55,11 +55,11 @@ TEST_F(BombTest, RingsWithEffectsOn) {
   bombs().Draw();
   ASSERT_EQ(recorder.calls.size(), 16u);
   // j = 0: inner at 112 degrees, distance 9; outer at 90 degrees, distance 18.
-  EXPECT_EQ(recorder.calls[0], (DrawCall{72, 84, 17, 2, Add, 165}));
-  EXPECT_EQ(recorder.calls[1], (DrawCall{76, 94, 17, 2, Add, 165}));
+  EXPECT_EQ(recorder.calls[0], (DrawCall{72, 84, SheetBomb, 2, Add, 165}));
+  EXPECT_EQ(recorder.calls[1], (DrawCall{76, 94, SheetBomb, 2, Add, 165}));
   // j = 4: inner at 292, outer at 270.
-  EXPECT_EQ(recorder.calls[8], (DrawCall{79, 67, 17, 2, Add, 165}));
-  EXPECT_EQ(recorder.calls[9], (DrawCall{76, 58, 17, 2, Add, 165}));
+  EXPECT_EQ(recorder.calls[8], (DrawCall{79, 67, SheetBomb, 2, Add, 165}));
+  EXPECT_EQ(recorder.calls[9], (DrawCall{76, 58, SheetBomb, 2, Add, 165}));
 }
 
 TEST_F(BombTest, SingleCloudsWithEffectsOffReadLive) {
@@ -74,9 +74,9 @@ TEST_F(BombTest, SingleCloudsWithEffectsOffReadLive) {
   world->settings.effectsOn = 0;
   bombs().Draw();
   ASSERT_EQ(recorder.calls.size(), 3u);
-  EXPECT_EQ(recorder.calls[0], (DrawCall{76, 76, 17, 3, Add, 125}));
-  EXPECT_EQ(recorder.calls[1], (DrawCall{68, 68, 17, 12 + 1, Add, 125}));
-  EXPECT_EQ(recorder.calls[2], (DrawCall{68, 68, 17, 1, Add, 125}));
+  EXPECT_EQ(recorder.calls[0], (DrawCall{76, 76, SheetBomb, 3, Add, 125}));
+  EXPECT_EQ(recorder.calls[1], (DrawCall{68, 68, SheetBomb, 12 + 1, Add, 125}));
+  EXPECT_EQ(recorder.calls[2], (DrawCall{68, 68, SheetBomb, 1, Add, 125}));
 
   world->settings.effectsOn = 1;
   recorder.calls.clear();

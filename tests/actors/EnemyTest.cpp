@@ -206,16 +206,17 @@ TEST_F(EnemyTest, TypeFourBurstsSixShotsAFrameAtRisingSpeed) {
 
   for (int32_t frame = 0; frame < 5; ++frame) {
     const uint32_t seed = 77 + frame;
-    Random::Seed(seed);
+    random.Seed(seed);
     enemies().Update();
     const std::vector<EnemyShotRecord> shots = TakeShots();
     ASSERT_EQ(shots.size(), 6u) << frame;
     // The same draws again: kind, then dy, then dx, for each of the six.
-    Random::Seed(seed);
+    Random again;
+    again.Seed(seed);
     for (int32_t i = 0; i < 6; ++i) {
-      const int32_t kind = i % 2 == 0 ? Random::Next() % 4 + 2 : Random::Next() % 2;
-      const int32_t dy = Random::Next() % 400 - 200;
-      const int32_t dx = Random::Next() % 400 - 200;
+      const int32_t kind = i % 2 == 0 ? again.Next() % 4 + 2 : again.Next() % 2;
+      const int32_t dy = again.Next() % 400 - 200;
+      const int32_t dx = again.Next() % 400 - 200;
       EXPECT_EQ(shots[i].kind, kind) << frame << " " << i;
       EXPECT_NEAR(Speed(shots[i]), 3.0 + frame, 1e-4) << frame << " " << i;
       const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy));
@@ -293,7 +294,7 @@ TEST_F(EnemyTest, AnimatesEveryFourFramesAndBlinksTenFramesAfterAHit) {
   e.age = 9;
   enemies().Draw();
   ASSERT_EQ(recorder.calls.size(), 1u);
-  EXPECT_EQ(recorder.calls[0], (DrawCall{92, 42, 8, 2, Keyed, 255}));
+  EXPECT_EQ(recorder.calls[0], (DrawCall{92, 42, SheetEnemy1, 2, Keyed, 255}));
   e.age = 27;
   recorder.calls.clear();
   enemies().Draw();

@@ -162,9 +162,9 @@ TEST_F(EshotTest, DrawingFollowsTheEffectSettingLive) {
 
   shots().Draw();
   ASSERT_EQ(recorder.calls.size(), 25u);
-  EXPECT_EQ(recorder.calls[0], (DrawCall{96, 46, 4, 6 + 4, Keyed, 255}));
+  EXPECT_EQ(recorder.calls[0], (DrawCall{96, 46, SheetSShot, 6 + 4, Keyed, 255}));
   for (int32_t i = 0; i < 24; ++i) {
-    EXPECT_EQ(recorder.calls[1 + i], (DrawCall{192 + i, 22 - i, 6, 3, Add, 255 - 10 * i})) << i;
+    EXPECT_EQ(recorder.calls[1 + i], (DrawCall{192 + i, 22 - i, SheetHShot, 3, Add, 255 - 10 * i})) << i;
   }
 
   world->settings.effectsOn = 0;
@@ -172,7 +172,7 @@ TEST_F(EshotTest, DrawingFollowsTheEffectSettingLive) {
   shots().Draw();
   ASSERT_EQ(recorder.calls.size(), 25u);
   for (int32_t i = 0; i < 24; ++i) {
-    EXPECT_EQ(recorder.calls[1 + i], (DrawCall{192 + i, 22 - i, 6, 3, Keyed, 255})) << i;
+    EXPECT_EQ(recorder.calls[1 + i], (DrawCall{192 + i, 22 - i, SheetHShot, 3, Keyed, 255})) << i;
   }
 }
 

@@ -9,11 +9,11 @@ class ItemTest : public ActorWorld {
   Item& items() { return world->items; }
   ItemRecord& item(int32_t i) { return world->items.records[i]; }
   // Seeds the random source so that its next number taken mod 360 is `angle`.
-  static void SeedForAngle(int32_t angle) {
+  void SeedForAngle(int32_t angle) {
     for (uint32_t seed = 1;; ++seed) {
-      Random::Seed(seed);
-      if (Random::Next() % 360 == angle) {
-        Random::Seed(seed);
+      random.Seed(seed);
+      if (random.Next() % 360 == angle) {
+        random.Seed(seed);
         return;
       }
     }
@@ -78,7 +78,7 @@ TEST_F(ItemTest, SpinsThroughTheSixCellsAndBack) {
     recorder.calls.clear();
     items().Draw();
     ASSERT_EQ(recorder.calls.size(), 1u);
-    EXPECT_EQ(recorder.calls[0], (DrawCall{44, 54, 7, cells[age], Keyed, 255})) << age;
+    EXPECT_EQ(recorder.calls[0], (DrawCall{44, 54, SheetPower, cells[age], Keyed, 255})) << age;
   }
 }
 

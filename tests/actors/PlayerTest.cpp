@@ -17,7 +17,7 @@ class PlayerTest : public ActorWorld {
   }
   int32_t ShipDraws() const {
     int32_t n = 0;
-    for (const DrawCall& c : recorder.calls) n += c.slot == 19;
+    for (const DrawCall& c : recorder.calls) n += c.slot == SheetMyChar;
     return n;
   }
 };
@@ -119,22 +119,22 @@ TEST_F(PlayerTest, TenCapsulesWrapToSpeedAndHoldingTakesOne) {
 TEST_F(PlayerTest, FourPressesBringTheFormationBackAndHoldingCountsOnce) {
   PlaceShip(100, 100);
   Frame("X");
-  EXPECT_EQ(Player::formation, 1);
+  EXPECT_EQ(ship().formation, 1);
   Frame("X");
   Frame("XZ");
-  EXPECT_EQ(Player::formation, 1) << "held";
+  EXPECT_EQ(ship().formation, 1) << "held";
   for (int32_t i = 0; i < 3; ++i) {
     Frame("");
     Frame("X");
   }
-  EXPECT_EQ(Player::formation % 4, Trail);
-  EXPECT_EQ(Player::formation, 4);
+  EXPECT_EQ(ship().formation % 4, Trail);
+  EXPECT_EQ(ship().formation, 4);
 
   // The formation and the latch outlive the ship: a new game keeps both.
   ship().Place(50, 50, true);
   ship().controllable = 1;
   Frame("X");
-  EXPECT_EQ(Player::formation, 4) << "still latched";
+  EXPECT_EQ(ship().formation, 4) << "still latched";
 }
 
 TEST_F(PlayerTest, OptionPlacements) {
@@ -161,7 +161,7 @@ TEST_F(PlayerTest, OptionPlacements) {
       ship().trailY[i] = 50 + i;
     }
     ship().powerStock[PowerOption] = 3 - r.n;
-    Player::formation = r.formation + 4;
+    ship().formation = r.formation + 4;
     Frame("");
     for (int32_t i = 0; i < r.n; ++i) {
       EXPECT_EQ(ship().options[i].x, r.p[i].x) << "formation " << r.formation << " n " << r.n;
@@ -180,7 +180,7 @@ TEST_F(PlayerTest, OrbitSwingsThroughTheShip) {
   for (const Row& r : rows) {
     PlaceShip(100, 100);
     ship().powerStock[PowerOption] = 3 - r.n;
-    Player::formation = Orbit;
+    ship().formation = Orbit;
     ship().frame = 45;
     Frame("");
     for (int32_t i = 0; i < r.n; ++i) {
@@ -262,7 +262,7 @@ TEST_F(PlayerTest, ControlOffOnlyCountsFrames) {
   EXPECT_EQ(ship().trailX[0], 100);
   EXPECT_EQ(ship().trailX[1], 100);
   EXPECT_EQ(ship().powerCount, 1);
-  EXPECT_EQ(Player::formation, 0);
+  EXPECT_EQ(ship().formation, 0);
   EXPECT_EQ(ActiveShots(), 0);
 }
 
@@ -288,7 +288,7 @@ TEST_F(PlayerTest, MissilesByHomingStockTurningSixtyDegrees) {
     EXPECT_EQ(missiles, r.expected) << "stock " << r.stock;
   }
 
-  Player::missileTurn = 0;
+  ship().missileTurn = 0;
   for (PlayerShotRecord& s : world->playerShots.records) s.active = 0;
   for (int32_t i = 0; i < 7; ++i) ship().FireMissile(100, 100, 6, 20);
   const PlayerShotRecord* s = world->playerShots.records;
@@ -303,14 +303,14 @@ TEST_F(PlayerTest, MissilesByHomingStockTurningSixtyDegrees) {
     EXPECT_EQ(s[i].motion, 1);
     EXPECT_EQ(s[i].look, 2);
   }
-  EXPECT_EQ(Player::missileTurn, 7);
+  EXPECT_EQ(ship().missileTurn, 7);
 }
 
 TEST_F(PlayerTest, FrontFormationFiresOuterOptionsFanned) {
   PlaceShip(100, 100);
   ship().powerStock[PowerOption] = 0;
   ship().powerStock[PowerLaser] = 1;  // the laser spawns no shot
-  Player::formation = Front;
+  ship().formation = Front;
   Frame("Z");
   const PlayerShotRecord* s = world->playerShots.records;
   ASSERT_EQ(ActiveShots(), 3);
@@ -339,7 +339,7 @@ TEST_F(PlayerTest, BlinksOnOddFramesWhileInvulnerable) {
     ship().Draw();
     ASSERT_EQ(ShipDraws(), 1);
   }
-  EXPECT_EQ(recorder.calls.back(), (DrawCall{84, 84, 19, 0, Keyed, 255}));
+  EXPECT_EQ(recorder.calls.back(), (DrawCall{84, 84, SheetMyChar, 0, Keyed, 255}));
 
   ship().active = 0;
   recorder.calls.clear();
@@ -358,13 +358,13 @@ TEST_F(PlayerTest, OptionsGlowAndTheLaserBeamCycles) {
     ship().Draw();
     ASSERT_EQ(recorder.calls.size(), 4u);  // two options, the ship, the beam
     const int32_t glow = 255 - (4 * ship().frame) % 510;
-    EXPECT_EQ(recorder.calls[0], (DrawCall{84, 84, 20, 0, Add, std::abs(glow)}));
-    EXPECT_EQ(recorder.calls[1].slot, 20);
+    EXPECT_EQ(recorder.calls[0], (DrawCall{84, 84, SheetMyOption, 0, Add, std::abs(glow)}));
+    EXPECT_EQ(recorder.calls[1].slot, SheetMyOption);
     EXPECT_EQ(recorder.calls[1].cell, 1);
     const DrawCall& beam = recorder.calls[3];
     EXPECT_EQ(beam.x, 116);
     EXPECT_EQ(beam.y, 92);
-    EXPECT_EQ(beam.slot, 9);
+    EXPECT_EQ(beam.slot, SheetMyShotL1);
     EXPECT_EQ(beam.cell, cells[ship().frame % 6]);
     EXPECT_EQ(beam.mode, Add);
     EXPECT_GE(beam.level, 128);
@@ -374,7 +374,7 @@ TEST_F(PlayerTest, OptionsGlowAndTheLaserBeamCycles) {
   Frame("Z");
   recorder.calls.clear();
   ship().Draw();
-  EXPECT_EQ(recorder.calls.back().slot, 10);
+  EXPECT_EQ(recorder.calls.back().slot, SheetMyShotL2);
   EXPECT_EQ(recorder.calls.back().x, 116);
   EXPECT_EQ(recorder.calls.back().y, 84);
 }

@@ -42,7 +42,7 @@ TEST_F(PshotTest, TripleShotFirstDrawnAt118AndRemovedAt400) {
   shots().Update();
   shots().Draw();
   ASSERT_EQ(recorder.calls.size(), 3u);
-  EXPECT_EQ(recorder.calls[0], (DrawCall{110, 92, 12, 0, Add, 255})) << "centre at x 118";
+  EXPECT_EQ(recorder.calls[0], (DrawCall{110, 92, SheetMyShotS, 0, Add, 255})) << "centre at x 118";
   EXPECT_EQ(shot(0).trailX[0], 118.0f);
 
   float last = 0;
@@ -71,7 +71,7 @@ TEST_F(PshotTest, KindsCycleAndTheWaveGrowsAndSpeedsUp) {
   }
   recorder.calls.clear();
   shots().Draw();
-  EXPECT_EQ(recorder.calls[1], (DrawCall{170, 68, 13, 1, Add, 255})) << "kind 12, 16 x 64";
+  EXPECT_EQ(recorder.calls[1], (DrawCall{170, 68, SheetMyShotW1, 1, Add, 255})) << "kind 12, 16 x 64";
 }
 
 TEST_F(PshotTest, StraightShotsLeaveAtTheirBorders) {
@@ -109,8 +109,9 @@ TEST_F(PshotTest, TargetsOutsideTheUpperFieldCountAsNoTarget) {
   // A missile after an enemy below y 200 flies exactly like one with no enemy at all.
   PutEnemy(3, 250, 210);
   shots().Spawn(100, 100, 3, 0, 0, 1, 2);
-  Pshot lonely;
-  Enemy none;
+  const ActorContext context{*draw, *input, random};
+  Pshot lonely(context);
+  Enemy none(context);
   lonely.enemies = &none;
   lonely.Spawn(100, 100, 3, 0, 0, 1, 2);
   for (int32_t i = 0; i < 30; ++i) {
@@ -249,9 +250,9 @@ TEST_F(PshotTest, BothLooks) {
   const int32_t levels[7] = {64, 96, 128, 140, 172, 224, 255};
   for (int32_t j = 0; j < 7; ++j) {
     const int32_t e = elements[j];
-    EXPECT_EQ(recorder.calls[j], (DrawCall{92 + e, 42 + 2 * e, 11, 6 - j, Add, levels[j]})) << j;
+    EXPECT_EQ(recorder.calls[j], (DrawCall{92 + e, 42 + 2 * e, SheetMyShotH, 6 - j, Add, levels[j]})) << j;
   }
-  EXPECT_EQ(recorder.calls[7], (DrawCall{6, 4, 15, 0, Add, 255}));
+  EXPECT_EQ(recorder.calls[7], (DrawCall{6, 4, SheetMyShotW3, 0, Add, 255}));
 }
 
 }  // namespace

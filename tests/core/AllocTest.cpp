@@ -11,9 +11,9 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
+#include "core/GameState.h"
 #include "support/CountingAllocator.h"
 #include "support/FakeWindow.h"
 
@@ -21,9 +21,10 @@ namespace {
 
 TEST(Allocation, NoneInABusyStretchOfPlay) {
   FillTrigTables();
-  Random::Seed(7);
   testing_support::FakeWindow window;
-  auto game = std::make_unique<Game>(&window);
+  GameStart start;
+  start.seed = 7;
+  auto game = std::make_unique<Game>(&window, start);
   game->scene = ScenePlay;
   Player& ship = *game->player;
   ship.Place(60, 120, true);
@@ -41,7 +42,7 @@ TEST(Allocation, NoneInABusyStretchOfPlay) {
     const int32_t stretch = (frame / 500) % 4;
     ship.powerStock[PowerWave] = stretch == 1 ? 0 : 1;
     ship.powerStock[PowerLaser] = stretch == 2 ? 1 : stretch == 3 ? 0 : 2;
-    if (frame % 100 == 0) Player::formation += 1;
+    if (frame % 100 == 0) ship.formation += 1;
     if (ship.hp < 3) ship.hp = 10;
     if (frame % 8 == 0) {
       const int32_t type = (frame / 8) % 6;
@@ -78,6 +79,31 @@ TEST(Allocation, NoneInABusyStretchOfPlay) {
   EXPECT_GT(kills, 50);
   EXPECT_GT(hits, 5);
   EXPECT_GT(game->score, 10000);
+}
+
+TEST(Allocation, NoneToSaveOrRestoreAGameInPlay) {
+  FillTrigTables();
+  testing_support::FakeWindow window;
+  auto game = std::make_unique<Game>(&window);
+  game->settings.frameWait = 0;
+  window.screen->keys[platform::KeyZ] = 0x80;  // Start, then fire
+  for (int32_t frame = 0; frame < 600; ++frame) game->Frame();
+  ASSERT_EQ(game->scene, ScenePlay);
+  auto state = std::make_unique<GameState>();
+  auto picture = std::make_unique<DrawPicture>();
+
+  testing_support::countAllocations = true;
+  game->SaveState(state.get());
+  game->SavePicture(picture.get());
+  testing_support::countAllocations = false;
+  game->Frame();  // the fake window keeps every picture, which allocates
+  testing_support::countAllocations = true;
+  game->RestoreState(*state);
+  game->RestorePicture(*picture);
+  testing_support::countAllocations = false;
+  EXPECT_EQ(testing_support::allocationsCounted, 0);
+  testing_support::allocationsCounted = 0;
+  EXPECT_TRUE(picture->held);
 }
 
 TEST(Allocation, TheCounterSeesAnAllocation) {

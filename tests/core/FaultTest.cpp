@@ -150,7 +150,8 @@ class HostileLooseFiles : public ::testing::Test {
 
 TEST_F(HostileLooseFiles, SheetLoaderRefusesThemAndGoesOn) {
   testing_support::FakeWindow window;
-  Chdraw draw;
+  Random random;
+  Chdraw draw(random);
   ASSERT_TRUE(draw.Create(&window, 320, 240, false, 16));
   ForEachHostileFile([&](const char*) {
     EXPECT_FALSE(draw.LoadSheet("NOTEMBEDDED", 0, 0));

@@ -2,16 +2,19 @@
 // presentation choice and pacing.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "actors/Bomb.h"
 #include "actors/Enemy.h"
 #include "actors/Eshot.h"
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "input/Chinput.h"
 #include "stage/Telop.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindow.h"
@@ -39,10 +42,10 @@ const SlotRow Slots[28] = {
     {"HSTRIPE", 320, 16, 320, 4, 4},    {"VSTRIPE", 16, 240, 4, 240, 4},
 };
 
-void ExpectTheSlotTable() {
-  ASSERT_EQ(chdraw->sheetCount, 28);
-  for (int32_t slot = 0; slot < 28; ++slot) {
-    const SpriteSheet& s = chdraw->sheets[slot];
+void ExpectTheSlotTable(const Game& game) {
+  ASSERT_EQ(game.chdraw->sheetCount, SheetCount);
+  for (int32_t slot = 0; slot < SheetCount; ++slot) {
+    const SpriteSheet& s = game.chdraw->sheets[slot];
     const SlotRow& r = Slots[slot];
     ASSERT_NE(s.surface, nullptr) << r.name;
     EXPECT_EQ(s.surface->Width(), r.width) << r.name;
@@ -57,7 +60,6 @@ class GameObject : public ::testing::Test {
  protected:
   void SetUp() override {
     FillTrigTables();
-    Random::Seed(1);
     start.clock = &clock;
     game = std::make_unique<Game>(&window, start);
   }
@@ -82,8 +84,8 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
   EXPECT_EQ(game->settings.musicOn, 1);
   EXPECT_EQ(game->settings.effectsOn, 1);
   EXPECT_EQ(game->desktop16, 1) << "the fake desktop runs at 16 bits";
-  EXPECT_TRUE(chdraw->doubled);
-  EXPECT_TRUE(chdraw->fullScreen);
+  EXPECT_TRUE(game->chdraw->doubled);
+  EXPECT_TRUE(game->chdraw->fullScreen);
   EXPECT_EQ(game->player->active, 0);
   for (const auto& r : game->enemies->records) EXPECT_EQ(r.active, 0);
   for (const auto& r : game->enemyShots->records) EXPECT_EQ(r.active, 0);
@@ -93,15 +95,74 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
   EXPECT_EQ(game->enemies->player, game->player.get());
 }
 
+// The settings given to the start are the game's before its first frame; the screen mode held
+// and the display opened are apart (a replay watched in another mode than it was recorded in).
+TEST(GameStartSettings, ReachTheGameAndLeaveTheDisplayToWindowed) {
+  FillTrigTables();
+  testing_support::FakeWindow window;
+  testing_support::FakeClock clock;
+  GameStart start;
+  start.clock = &clock;
+  start.settings.difficulty = 2;
+  start.settings.screenMode = 2;
+  start.settings.soundOn = 0;
+  start.settings.musicOn = 0;
+  start.settings.effectsOn = 0;
+  start.settings.frameWait = 0;
+  Game game(&window, start);
+  EXPECT_EQ(game.settings.difficulty, 2);
+  EXPECT_EQ(game.settings.screenMode, 2);
+  EXPECT_EQ(game.settings.soundOn, 0);
+  EXPECT_EQ(game.settings.musicOn, 0);
+  EXPECT_EQ(game.settings.effectsOn, 0);
+  EXPECT_EQ(game.settings.frameWait, 0);
+  EXPECT_TRUE(game.chdraw->fullScreen) << "the display follows `windowed`, not the mode held";
+}
+
+TEST_F(GameObject, ItStartsWithTheSettingsItIsGivenInTheirScreenMode) {
+  // The display is set up as the option screen's Return sets it up for the shell's choice.
+  struct Case {
+    int32_t mode;
+    bool windowed, unscaled;
+    bool fullScreen, doubled;
+  } cases[] = {
+      {0, false, false, true, true}, {1, false, true, true, false}, {2, true, false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode * 10 + c.windowed);
+    game.reset();
+    GameStart given = start;
+    given.settings.screenMode = c.mode;
+    given.windowed = c.windowed;
+    given.unscaled = c.unscaled;
+    given.settings.difficulty = 2;
+    given.settings.soundOn = 0;
+    given.settings.musicOn = 0;
+    given.settings.effectsOn = 0;
+    given.keys.keys[Button1] = 0x1E;
+    game = std::make_unique<Game>(&window, given);
+    EXPECT_EQ(game->settings.screenMode, c.mode);
+    EXPECT_EQ(game->chdraw->fullScreen, c.fullScreen);
+    EXPECT_EQ(window.screen->fullScreen, c.fullScreen);
+    EXPECT_EQ(game->chdraw->doubled, c.doubled);
+    EXPECT_EQ(game->settings.difficulty, 2);
+    EXPECT_EQ(game->settings.soundOn, 0);
+    EXPECT_EQ(game->settings.musicOn, 0);
+    EXPECT_EQ(game->settings.effectsOn, 0);
+    EXPECT_EQ(game->settings.frameWait, 1) << "not a setting: pacing is the command line's";
+    EXPECT_EQ(game->chinput->keys.keys[Button1], 0x1E);
+    EXPECT_EQ(game->enemyShots->settings, &game->settings);
+  }
+}
+
 TEST_F(GameObject, TheTwentyEightSheetsFillTheirSlots) {
-  ExpectTheSlotTable();
+  ExpectTheSlotTable(*game);
 }
 
 TEST_F(GameObject, TheTitlePictureIsDrawnAndSnapshottedAtStartUp) {
   // The snapshot holds the title picture; the first fade frame would show it.
   bool anyLight = false;
   for (int y = 0; y < 240 && !anyLight; ++y) {
-    for (int x = 0; x < 320; ++x) anyLight |= chdraw->effectSurface->PixelAt(x, y) != 0;
+    for (int x = 0; x < 320; ++x) anyLight |= game->chdraw->effectSurface->PixelAt(x, y) != 0;
   }
   EXPECT_TRUE(anyLight);
 }
@@ -142,9 +203,9 @@ TEST_F(GameObject, ResetClearsEveryPoolAndTheTwoCountersOnly) {
 // (OPTION), the play scene its HUD (POWERUP).
 struct SceneSpy : DrawObserver {
   void OnDrawSprite(int32_t, int32_t, int32_t slot, int32_t, int32_t, int32_t) override {
-    if (slot == 18) title = true;
-    if (slot == 24) option = true;
-    if (slot == 16) play = true;
+    if (slot == SheetSun) title = true;
+    if (slot == SheetOption) option = true;
+    if (slot == SheetPowerUp) play = true;
   }
   bool title = false, option = false, play = false;
 };
@@ -164,14 +225,14 @@ TEST_F(GameObject, EachSceneValueRunsItsSceneAndChoosesItsPresentation) {
   };
   for (const Case& c : cases) {
     SceneSpy spy;
-    chdraw->observer = &spy;
+    game->chdraw->observer = &spy;
     game->scene = c.scene;
     game->fadeCount = 5;
     game->jitterCount = 5;
     game->frameCount = 0;
     const size_t before = window.screen->presented.size();
     game->Frame();
-    chdraw->observer = nullptr;
+    game->chdraw->observer = nullptr;
     EXPECT_EQ(spy.title, c.title) << "scene " << c.scene;
     EXPECT_EQ(spy.option, c.option) << "scene " << c.scene;
     EXPECT_EQ(spy.play, c.play) << "scene " << c.scene;
@@ -190,13 +251,53 @@ TEST_F(GameObject, TheFirstFrameIsUnpacedAndEveryLaterOneHeldPast25Ms) {
   const int32_t first = game->frameMark;
   game->Frame();
   EXPECT_GE(game->frameMark - first, 26);
-  ASSERT_FALSE(clock.sleeps.empty()) << "it sleeps, not only spins";
-  for (int32_t ms : clock.sleeps) EXPECT_LE(ms, 25) << "and leaves the last ms to the spin";
+  ASSERT_FALSE(clock.sleeps.empty()) << "it sleeps";
   // A frame that took long already needs no wait.
   const size_t sleeps = clock.sleeps.size();
   clock.now = game->frameMark + 40;
   game->Frame();
   EXPECT_EQ(clock.sleeps.size(), sleeps);
+}
+
+// A clock that stands still while it is read, so that only sleeping moves it: a wait that polls
+// it instead of sleeping to the deadline shows in the reads (after 50 in a row it moves on a
+// millisecond, so that such a wait still ends).
+class StillClock : public testing_support::FakeClock {
+ public:
+  StillClock() { stepPerRead = 0; }
+  int32_t NowMs() override {
+    if (++readsInARow > 50) {
+      ++now;
+      readsInARow = 0;
+    }
+    return FakeClock::NowMs();
+  }
+  void SleepMs(int32_t ms) override {
+    readsInARow = 0;
+    FakeClock::SleepMs(ms);
+  }
+  int32_t readsInARow = 0;
+};
+
+TEST_F(GameObject, EachPacedFrameSleepsOnceToItsDeadlineWithoutPolling) {
+  StillClock still;
+  start.clock = &still;
+  game.reset();
+  game = std::make_unique<Game>(&window, start);
+  game->Frame();
+  // Frames that take no time, then one whose work took 10 ms: each sleeps exactly to 26 ms
+  // after the last mark, and the marks keep the period without drift.
+  const int32_t workMs[] = {0, 0, 0, 10};
+  for (int32_t work : workMs) {
+    const int32_t mark = game->frameMark;
+    still.now += work;
+    still.sleeps.clear();
+    const int32_t reads = still.reads;
+    game->Frame();
+    EXPECT_EQ(still.sleeps, std::vector<int32_t>{26 - work}) << "after " << work << " ms of work";
+    EXPECT_EQ(game->frameMark, mark + 26) << "after " << work << " ms of work";
+    EXPECT_LE(still.reads - reads, 4) << "after " << work << " ms of work: the wait polls";
+  }
 }
 
 TEST_F(GameObject, WithoutFrameWaitTheMarkIsStillTaken) {
@@ -213,8 +314,7 @@ TEST_F(GameObject, WithoutFrameWaitTheMarkIsStillTaken) {
 }
 
 TEST_F(GameObject, TheQuitFrameIsPacedAndCountedButNotPresented) {
-  Game::titleCursor = 3;
-  Game::titleMoveLock = 0;
+  game->titleCursor = 3;
   window.screen->keys[platform::KeyZ] = 0x80;
   game->Frame();  // the first frame: unpaced
   ASSERT_EQ(game->scene, SceneQuit);
@@ -224,13 +324,12 @@ TEST_F(GameObject, TheQuitFrameIsPacedAndCountedButNotPresented) {
   game->Frame();
   EXPECT_EQ(game->frameCount, 1) << "a further frame does nothing at all";
   EXPECT_EQ(clock.reads, reads) << "not even the clock";
-  Game::titleCursor = 0;
 }
 
 TEST_F(GameObject, WithoutAWindowTheGameRunsOnWithoutAPicture) {
   game.reset();
   Game blind(nullptr, start);
-  EXPECT_FALSE(chdraw->ready);
+  EXPECT_FALSE(blind.chdraw->ready);
   for (int i = 0; i < 5; ++i) blind.Frame();
   EXPECT_EQ(blind.frameCount, 5);
 }

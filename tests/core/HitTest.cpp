@@ -13,7 +13,6 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "platform/AudioDevice.h"
@@ -66,7 +65,6 @@ class HitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FillTrigTables();
-    Random::Seed(1);
     platform::SetAudioBackend(&audio);
     Fresh();
   }
@@ -74,9 +72,9 @@ class HitTest : public ::testing::Test {
   void Fresh() {
     game.reset();
     game = std::make_unique<Game>(&window);
-    if (chsound->soundCount == 0) {
+    if (game->chsound->soundCount == 0) {
       const std::vector<uint8_t> wave = TinyWave();
-      ASSERT_TRUE(chsound->Parse(wave.data(), wave.size()));
+      ASSERT_TRUE(game->chsound->Parse(wave.data(), wave.size()));
     }
     game->scene = ScenePlay;
     game->player->Place(100, 100, true);

@@ -11,11 +11,7 @@ class OptionScene : public testing_support::SceneFixture {
  protected:
   void SetUp() override {
     StartGame(5);
-    Game::optionCursor = 0;
-    Game::optionMoveLock = 0;
-    Game::confirmLock = 0;
-    Game::titleCursor = 1;
-    Game::titleMoveLock = 0;
+    game->titleCursor = 1;
   }
   // Enters the option scene from the title's Option row and waits out the fade.
   void Enter() {
@@ -28,7 +24,7 @@ class OptionScene : public testing_support::SceneFixture {
     FrameWith({});
   }
   void Choose(int32_t row) {
-    while (Game::optionCursor != row) Press(platform::KeyDown);
+    while (game->optionCursor != row) Press(platform::KeyDown);
     Press(platform::KeyZ);
   }
 };
@@ -59,7 +55,7 @@ TEST_F(OptionScene, ScreenCyclesThroughWindowOnlyOnASixteenBitDesktop) {
     game->desktop16 = static_cast<uint8_t>(desktop16);
     game->settings.screenMode = 0;
     std::vector<int32_t> seen;
-    Game::optionCursor = 1;
+    game->optionCursor = 1;
     game->scene = SceneOption;
     game->fadeCount = 0;
     for (int i = 0; i < 4; ++i) {
@@ -74,7 +70,7 @@ TEST_F(OptionScene, ScreenCyclesThroughWindowOnlyOnASixteenBitDesktop) {
 }
 
 TEST_F(OptionScene, FirstVisitActsOnTheHeldButtonLaterVisitsWaitForARelease) {
-  Game::confirmLock = 0;
+  game->confirmLock = 0;
   // Z held from choosing Option on the title, all through the fade.
   FrameWith({platform::KeyZ});
   ASSERT_EQ(game->scene, SceneOption);
@@ -86,10 +82,10 @@ TEST_F(OptionScene, FirstVisitActsOnTheHeldButtonLaterVisitsWaitForARelease) {
   Choose(5);  // Return, which leaves the lock set
   ASSERT_EQ(game->scene, SceneTitle);
   while (game->fadeCount != 0) FrameWith({});
-  Game::titleCursor = 1;
+  game->titleCursor = 1;
   FrameWith({platform::KeyZ});
   ASSERT_EQ(game->scene, SceneOption);
-  EXPECT_EQ(Game::optionCursor, 5) << "the cursor is still on Return";
+  EXPECT_EQ(game->optionCursor, 5) << "the cursor is still on Return";
   while (game->fadeCount != 0) FrameWith({platform::KeyZ});
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->scene, SceneOption) << "later visits: nothing until Z is released";
@@ -100,31 +96,35 @@ TEST_F(OptionScene, FirstVisitActsOnTheHeldButtonLaterVisitsWaitForARelease) {
 
 TEST_F(OptionScene, ReturnWithoutTouchingScreenReloadsNothing) {
   Enter();
-  const platform::Surface* titleSheet = chdraw->sheets[0].surface.get();
+  const int32_t applied = game->settingsApplied;
+  Choose(2);
+  EXPECT_EQ(game->settingsApplied, applied) << "a setting stepped is not yet applied";
+  const platform::Surface* titleSheet = game->chdraw->sheets[SheetTitle].surface.get();
   const int32_t modeCalls = window.screen->setModeCalls;
   Choose(5);
   EXPECT_EQ(game->scene, SceneTitle);
+  EXPECT_EQ(game->settingsApplied, applied + 1) << "Return applies them, so they are kept";
   EXPECT_EQ(game->fadeCount, 14) << "the press frame and the release frame faded";
   EXPECT_EQ(window.screen->setModeCalls, modeCalls);
-  EXPECT_EQ(chdraw->sheets[0].surface.get(), titleSheet);
+  EXPECT_EQ(game->chdraw->sheets[SheetTitle].surface.get(), titleSheet);
 }
 
 TEST_F(OptionScene, SteppingScreenRoundStillRecreatesTheDisplayWithTheSameSheets) {
   Enter();
   game->desktop16 = 1;
-  Game::optionCursor = 1;
+  game->optionCursor = 1;
   for (int i = 0; i < 3; ++i) Press(platform::KeyZ);  // 0 -> 1 -> 2 -> 0
   ASSERT_EQ(game->settings.screenMode, 0);
-  const platform::Surface* titleSheet = chdraw->sheets[0].surface.get();
+  const platform::Surface* titleSheet = game->chdraw->sheets[SheetTitle].surface.get();
   const int32_t modeCalls = window.screen->setModeCalls;
   Choose(5);
   EXPECT_EQ(window.screen->setModeCalls, modeCalls + 1);
-  EXPECT_NE(chdraw->sheets[0].surface.get(), titleSheet) << "every sheet was loaded again";
-  EXPECT_EQ(chdraw->sheetCount, 28);
-  EXPECT_EQ(chdraw->sheets[27].cellWidth, 4);
-  EXPECT_EQ(chdraw->sheets[25].cellCount, 8);
-  EXPECT_TRUE(chdraw->fullScreen);
-  EXPECT_TRUE(chdraw->doubled);
+  EXPECT_NE(game->chdraw->sheets[SheetTitle].surface.get(), titleSheet) << "every sheet was loaded again";
+  EXPECT_EQ(game->chdraw->sheetCount, SheetCount);
+  EXPECT_EQ(game->chdraw->sheets[SheetVStripe].cellWidth, 4);
+  EXPECT_EQ(game->chdraw->sheets[SheetOptionText].cellCount, 8);
+  EXPECT_TRUE(game->chdraw->fullScreen);
+  EXPECT_TRUE(game->chdraw->doubled);
 }
 
 TEST_F(OptionScene, TheThreeScreenModesOnReturn) {
@@ -138,14 +138,14 @@ TEST_F(OptionScene, TheThreeScreenModesOnReturn) {
     game->fadeCount = 0;
     game->screenChanged = 1;
     game->settings.screenMode = c.mode;
-    Game::optionCursor = 5;
-    Game::confirmLock = 0;
+    game->optionCursor = 5;
+    game->confirmLock = 0;
     Press(platform::KeyZ);
     ASSERT_EQ(game->scene, SceneTitle);
-    EXPECT_EQ(chdraw->fullScreen, c.fullScreen) << c.mode;
+    EXPECT_EQ(game->chdraw->fullScreen, c.fullScreen) << c.mode;
     EXPECT_EQ(window.screen->fullScreen, c.fullScreen) << c.mode;
-    EXPECT_EQ(chdraw->doubled, c.doubled) << c.mode;
-    EXPECT_EQ(chdraw->sheetCount, 28) << c.mode;
+    EXPECT_EQ(game->chdraw->doubled, c.doubled) << c.mode;
+    EXPECT_EQ(game->chdraw->sheetCount, SheetCount) << c.mode;
     // The presented frame lands where the mode says.
     const platform::Rect& last = window.screen->presented.back().destination;
     if (!c.fullScreen) {

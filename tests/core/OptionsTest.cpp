@@ -22,6 +22,9 @@ TEST(Options, NoOptionsIsTheGameAsDesigned) {
   EXPECT_FALSE(o.noWait);
   EXPECT_EQ(o.frames, -1);
   EXPECT_EQ(o.greenMask, 0x7E0u);
+  EXPECT_FALSE(o.screenGiven) << "the settings' screen mode stands";
+  EXPECT_FALSE(o.windowScaleGiven);
+  EXPECT_FALSE(o.defaults);
 }
 
 TEST(Options, EveryOptionInBothForms) {
@@ -47,11 +50,27 @@ TEST(Options, EveryOptionInBothForms) {
   EXPECT_EQ(o.inputFile, "in.txt");
   EXPECT_EQ(o.traceFile, "t.txt");
 
+  Options s;
+  ASSERT_TRUE(Parse({"--start-settings=2,1,0,1,0"}, &s, &error)) << error;
+  EXPECT_TRUE(s.startSettingsGiven);
+  EXPECT_EQ(s.startSettings.difficulty, 2);
+  EXPECT_EQ(s.startSettings.screenMode, 1);
+  EXPECT_EQ(s.startSettings.soundOn, 0);
+  EXPECT_EQ(s.startSettings.musicOn, 1);
+  EXPECT_EQ(s.startSettings.effectsOn, 0);
+  EXPECT_EQ(s.startSettings.frameWait, 1) << "pacing is no setting of the start";
+  EXPECT_TRUE(o.screenGiven);
+  EXPECT_TRUE(o.windowScaleGiven);
+
   Options w;
   ASSERT_TRUE(Parse({"--window"}, &w, &error));
   EXPECT_EQ(w.windowScale, 2);
-  ASSERT_TRUE(Parse({"--window", "--fullscreen"}, &w, &error));
+  EXPECT_TRUE(w.screenGiven);
+  EXPECT_FALSE(w.windowScaleGiven) << "the settings' scale stands";
+  ASSERT_TRUE(Parse({"--window", "--fullscreen", "--defaults"}, &w, &error));
   EXPECT_FALSE(w.windowed) << "the last of the two wins";
+  EXPECT_TRUE(w.screenGiven);
+  EXPECT_TRUE(w.defaults);
 }
 
 TEST(Options, BadValuesAreRefusedWithAMessage) {
@@ -72,6 +91,14 @@ TEST(Options, BadValuesAreRefusedWithAMessage) {
                                                      {"--screenshot", "3:"},
                                                      {"--pixel-format", "888"},
                                                      {"--headless=1"},
+                                                     {"--start-settings", "1,0,1,1"},
+                                                     {"--start-settings", "1,0,1,1,0,"},
+                                                     {"--start-settings", "1,0,1,1,0,0"},
+                                                     {"--start-settings", "3,0,1,1,0"},
+                                                     {"--start-settings", "1,0,1,1,2"},
+                                                     {"--start-settings", "1,,1,1,0"},
+                                                     {"--start-settings", "1,0,1,1, 0"},
+                                                     {"--defaults=yes"},
                                                      {"--bogus"},
                                                      {"-z"}};
   for (const auto& args : bad) {

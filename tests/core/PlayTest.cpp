@@ -29,12 +29,13 @@ class PlayScene : public testing_support::SceneFixture {
   // The HUD draws of one play frame: the font cells at y 5 and the power-up column.
   std::vector<Draw> HudFrame() {
     testing_support::DrawRecorder rec;
-    chdraw->observer = &rec;
+    game->chdraw->observer = &rec;
     game->Frame();
-    chdraw->observer = nullptr;
+    game->chdraw->observer = nullptr;
     std::vector<Draw> hud;
     for (const Draw& d : rec.draws) {
-      if ((d.y == 5 && (d.slot == 3 || d.slot == 4)) || d.slot == 16) hud.push_back(d);
+      if ((d.y == 5 && (d.slot == SheetLFont || d.slot == SheetSShot)) || d.slot == SheetPowerUp)
+        hud.push_back(d);
     }
     return hud;
   }
@@ -44,7 +45,7 @@ class PlayScene : public testing_support::SceneFixture {
     for (int32_t x = x0;; x += 8) {
       bool found = false;
       for (const Draw& d : draws) {
-        if (d.slot == 3 && d.x == x) {
+        if (d.slot == SheetLFont && d.x == x) {
           s += static_cast<char>(d.cell + 0x20);
           found = true;
           break;
@@ -74,7 +75,7 @@ TEST_F(PlayScene, OnePipPerHitPoint) {
     game->player->hp = hp;
     std::vector<int32_t> xs;
     for (const Draw& d : HudFrame()) {
-      if (d.slot == 4) {
+      if (d.slot == SheetSShot) {
         xs.push_back(d.x);
         EXPECT_TRUE(d.cell == 6 || d.cell == 7);
         EXPECT_EQ(d.mode, Keyed);
@@ -99,7 +100,7 @@ TEST_F(PlayScene, PowerUpBarHighlightsTheSlotTheNextPowerUpTakes) {
     game->player->powerCount = c.powerCount;
     std::vector<Draw> bars, labels;
     for (const Draw& d : HudFrame()) {
-      if (d.slot == 16) (d.cell == 0 ? bars : labels).push_back(d);
+      if (d.slot == SheetPowerUp) (d.cell == 0 ? bars : labels).push_back(d);
     }
     ASSERT_EQ(labels.size(), 9u);
     for (int32_t i = 0; i < 9; ++i) {
@@ -119,7 +120,7 @@ TEST_F(PlayScene, PowerUpBarHighlightsTheSlotTheNextPowerUpTakes) {
 }
 
 TEST_F(PlayScene, GameOverThenTheTitle299FramesLaterWithTheMusicStopped) {
-  ASSERT_TRUE(chmidi->Play("BGM1", false));
+  ASSERT_TRUE(game->chmidi->Play("BGM1", false));
   game->frameCount = 0;
   game->endCountdown = 300;  // as the ship's destruction leaves it
   game->Frame();
@@ -142,7 +143,7 @@ TEST_F(PlayScene, GameOverThenTheTitle299FramesLaterWithTheMusicStopped) {
   EXPECT_EQ(game->scene, SceneTitle);
   EXPECT_EQ(game->fadeCount, 15) << "the fade began in that frame";
   EXPECT_EQ(game->endCountdown, 0);
-  EXPECT_FALSE(chmidi->playing);
+  EXPECT_FALSE(game->chmidi->playing);
   EXPECT_FALSE(audio.record->timerRunning);
   for (const TelopLine& l : game->telops->lines) EXPECT_EQ(l.active, 0);
 }

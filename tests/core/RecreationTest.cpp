@@ -14,14 +14,7 @@ namespace {
 
 class Recreation : public testing_support::SceneFixture {
  protected:
-  void SetUp() override {
-    Game::titleCursor = 0;
-    Game::titleMoveLock = 0;
-    Game::optionCursor = 0;
-    Game::optionMoveLock = 0;
-    Game::confirmLock = 0;
-    StartGame(9);
-  }
+  void SetUp() override { StartGame(9); }
   void Press(uint8_t key) {
     FrameWith({key});
     FrameWith({});
@@ -36,16 +29,16 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
   using platform::KeyUp;
   using platform::KeyZ;
   ASSERT_EQ(game->desktop16, 1) << "the memory desktop offers all three screen modes";
-  ASSERT_EQ(chsound->soundCount, 1);
+  ASSERT_EQ(game->chsound->soundCount, 1);
   Press(KeyDown);  // title: Start -> Option
   for (int visit = 1; visit <= 20; ++visit) {
     SCOPED_TRACE(visit);
     Press(KeyZ);
     ASSERT_EQ(game->scene, SceneOption);
     WaitFade();
-    while (Game::optionCursor != 1) Press(KeyDown);
+    while (game->optionCursor != 1) Press(KeyDown);
     Press(KeyZ);
-    while (Game::optionCursor != 5) Press(KeyDown);
+    while (game->optionCursor != 5) Press(KeyDown);
     const int32_t modeCalls = window.screen->setModeCalls;
     Press(KeyZ);
     ASSERT_EQ(game->scene, SceneTitle);
@@ -53,10 +46,10 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
 
     EXPECT_EQ(window.screen->setModeCalls, modeCalls + 1);
     EXPECT_EQ(window.screen->displaysAlive, 1);
-    EXPECT_EQ(chdraw->fullScreen, game->settings.screenMode != 2);
-    EXPECT_EQ(chdraw->sheetCount, 28);
+    EXPECT_EQ(game->chdraw->fullScreen, game->settings.screenMode != 2);
+    EXPECT_EQ(game->chdraw->sheetCount, SheetCount);
     const int32_t loads = std::min(1 + visit, Chsound::MaxSounds);
-    EXPECT_EQ(chsound->soundCount, loads);
+    EXPECT_EQ(game->chsound->soundCount, loads);
     EXPECT_EQ(audio.record->voices, 4 * loads) << "a refused load makes no voices";
     // The picture after the fade comes from the new sheets.
     ASSERT_FALSE(window.screen->presented.empty());
@@ -67,12 +60,12 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
 
   // Up on the title clicks with sound 0, the first "SHOT", in turn through its voices.
   const int32_t plays = audio.record->plays;
-  const int32_t voice = chsound->sounds[0].nextVoice;
+  const int32_t voice = game->chsound->sounds[0].nextVoice;
   Press(KeyUp);
-  EXPECT_EQ(Game::titleCursor, 0);
+  EXPECT_EQ(game->titleCursor, 0);
   EXPECT_EQ(audio.record->plays, plays + 1);
-  EXPECT_EQ(chsound->sounds[0].nextVoice, (voice + 1) % Chsound::VoiceCount);
-  EXPECT_EQ(chsound->sounds[1].nextVoice, 0);
+  EXPECT_EQ(game->chsound->sounds[0].nextVoice, (voice + 1) % Chsound::VoiceCount);
+  EXPECT_EQ(game->chsound->sounds[1].nextVoice, 0);
 }
 
 }  // namespace

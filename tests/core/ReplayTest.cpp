@@ -62,25 +62,47 @@ void FixCrcV2(std::vector<uint8_t>* bytes) {
   Put32(bytes, pos + 9, Crc32(b.data(), pos + 9));
 }
 
+// A version-2 file, as the game wrote them before replays carried their settings: the layout of
+// version 3 with 2 for the version and the settings record all zero.
+std::vector<uint8_t> VersionTwo(const Replay& r) {
+  std::vector<uint8_t> v = SerializeReplay(r);
+  v[4] = 2;
+  std::fill(v.begin() + 16, v.begin() + 24, 0);
+  FixCrcV2(&v);
+  return v;
+}
+
 void ExpectSame(const Replay& back, const Replay& r, const char* what) {
   EXPECT_EQ(back.seed, r.seed) << what;
   EXPECT_EQ(back.frames, r.frames) << what;
   EXPECT_EQ(back.checksums, r.checksums) << what;
 }
 
-TEST(ReplayFile, RoundTripOfBothVersions) {
-  const Replay r = Sample();
-  const std::vector<uint8_t> two = SerializeReplay(r);
+TEST(ReplayFile, RoundTripOfEveryVersion) {
+  Replay r = Sample();
+  r.settings.difficulty = 2;
+  r.settings.screenMode = 1;
+  r.settings.musicOn = 0;
+  r.settings.effectsOn = 0;
+  r.settings.desktop16 = 1;
+  const std::vector<uint8_t> three = SerializeReplay(r);
   // Header, two blocks of 60 frames with checksum and CRC, ten frames, the end record.
-  EXPECT_EQ(two.size(), 28u + 2 * (60u + 8u) + 10u + 13u);
-  const std::vector<uint8_t> one = VersionOne(r);
-  for (const auto* bytes : {&two, &one}) {
+  EXPECT_EQ(three.size(), 28u + 2 * (60u + 8u) + 10u + 13u);
+  const struct {
+    uint16_t version;
+    std::vector<uint8_t> bytes;
+  } files[] = {{3, three}, {2, VersionTwo(r)}, {1, VersionOne(r)}};
+  for (const auto& f : files) {
+    const std::string what = "version " + std::to_string(f.version);
     Replay back;
     std::string error;
-    ASSERT_TRUE(ParseReplay(bytes->data(), bytes->size(), &back, &error)) << error;
-    ExpectSame(back, r, bytes == &two ? "version 2" : "version 1");
-    EXPECT_TRUE(back.complete);
-    EXPECT_EQ(back.version, bytes == &two ? 2 : 1);
+    ASSERT_TRUE(ParseReplay(f.bytes.data(), f.bytes.size(), &back, &error)) << what << error;
+    ExpectSame(back, r, what.c_str());
+    EXPECT_TRUE(back.complete) << what;
+    EXPECT_EQ(back.version, f.version);
+    // The older versions hold no settings: they come back as designed, and say so.
+    EXPECT_EQ(back.hasSettings, f.version == 3) << what;
+    EXPECT_EQ(back.settings, f.version == 3 ? r.settings : ReplaySettings()) << what;
   }
   Replay empty;
   const std::vector<uint8_t> none = SerializeReplay(empty);
@@ -90,9 +112,65 @@ TEST(ReplayFile, RoundTripOfBothVersions) {
   EXPECT_TRUE(back.frames.empty() && back.checksums.empty() && back.complete);
 }
 
+// The settings record, bytes 16..23 of a version-3 header: each value at either end of its
+// range, and each way of leaving it.
+TEST(ReplayFile, TheSettingsRecordOfVersionThree) {
+  struct Row {
+    const char* what;
+    uint8_t record[8];
+    const char* error;  // null: read, as `expected`
+    ReplaySettings expected;
+  };
+  auto settings = [](int32_t d, int32_t s, uint8_t se, uint8_t bgm, uint8_t fx, uint8_t d16) {
+    ReplaySettings r;
+    r.difficulty = d;
+    r.screenMode = s;
+    r.soundOn = se;
+    r.musicOn = bgm;
+    r.effectsOn = fx;
+    r.desktop16 = d16;
+    return r;
+  };
+  const Row rows[] = {
+      {"as designed", {1, 0, 1, 1, 1, 0, 0, 0}, nullptr, settings(1, 0, 1, 1, 1, 0)},
+      {"all at their least", {0, 0, 0, 0, 0, 0, 0, 0}, nullptr, settings(0, 0, 0, 0, 0, 0)},
+      {"all at their most", {2, 2, 1, 1, 1, 1, 0, 0}, nullptr, settings(2, 2, 1, 1, 1, 1)},
+      {"Effect off alone", {1, 0, 1, 1, 0, 0, 0, 0}, nullptr, settings(1, 0, 1, 1, 0, 0)},
+      {"window on a 16-bit desktop", {1, 2, 1, 1, 1, 1, 0, 0}, nullptr, settings(1, 2, 1, 1, 1, 1)},
+      {"difficulty 3", {3, 0, 1, 1, 1, 0, 0, 0}, "settings are out of range", {}},
+      {"screen mode 3", {1, 3, 1, 1, 1, 0, 0, 0}, "settings are out of range", {}},
+      {"SE 2", {1, 0, 2, 1, 1, 0, 0, 0}, "settings are out of range", {}},
+      {"BGM 255", {1, 0, 1, 255, 1, 0, 0, 0}, "settings are out of range", {}},
+      {"Effect 2", {1, 0, 1, 1, 2, 0, 0, 0}, "settings are out of range", {}},
+      {"16-bit desktop 2", {1, 0, 1, 1, 1, 2, 0, 0}, "settings are out of range", {}},
+      {"reserved byte 22", {1, 0, 1, 1, 1, 0, 1, 0}, "reserved header bytes", {}},
+      {"reserved byte 23", {1, 0, 1, 1, 1, 0, 0, 0x80}, "reserved header bytes", {}},
+  };
+  for (const Row& row : rows) {
+    std::vector<uint8_t> bytes = SerializeReplay(Sample());
+    std::copy(std::begin(row.record), std::end(row.record), bytes.begin() + 16);
+    FixCrcV2(&bytes);
+    Replay back;
+    std::string error;
+    const bool ok = ParseReplay(bytes.data(), bytes.size(), &back, &error);
+    if (row.error) {
+      EXPECT_FALSE(ok) << row.what;
+      EXPECT_NE(error.find(row.error), std::string::npos) << row.what << ": " << error;
+      continue;
+    }
+    ASSERT_TRUE(ok) << row.what << ": " << error;
+    EXPECT_TRUE(back.hasSettings) << row.what;
+    EXPECT_EQ(back.settings, row.expected) << row.what;
+    // And the writer puts the same record back.
+    EXPECT_TRUE(
+        std::equal(bytes.begin() + 16, bytes.begin() + 24, SerializeReplay(back).begin() + 16))
+        << row.what;
+  }
+}
+
 TEST(ReplayFile, TheEncoderWritesTheSameFileInPiecesAsTheGameGoes) {
   const Replay r = Sample();
-  ReplayEncoder encoder(r.seed);
+  ReplayEncoder encoder(r.seed, r.settings);
   std::vector<uint8_t> file;
   for (size_t t = 0; t < r.frames.size(); ++t) {
     encoder.AddFrame(r.frames[t]);
@@ -149,7 +227,8 @@ TEST(ReplayFile, AFileCutAnywhereReadsUpToItsLastCompleteFrame) {
 
 TEST(ReplayFile, CorruptOrTruncatedFilesAreRefusedWithAReason) {
   const std::vector<uint8_t> one = VersionOne(Sample());
-  const std::vector<uint8_t> two = SerializeReplay(Sample());
+  const std::vector<uint8_t> two = VersionTwo(Sample());
+  const std::vector<uint8_t> three = SerializeReplay(Sample());
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -180,7 +259,8 @@ TEST(ReplayFile, CorruptOrTruncatedFilesAreRefusedWithAReason) {
   changed("v2 flipped bit in the seed", two, 9, two[9] ^ 1, nullptr, "header's CRC");
   changed("v2 flipped bit in the last frames", two, 28 + 136 + 3, 5, nullptr, "corrupt");
   changed("wrong magic", two, 0, 'X', nullptr, "not a VELDRANE replay");
-  changed("future version", two, 4, 3, FixCrcV2, "version 3");
+  changed("future version", three, 4, 4, FixCrcV2, "version 4");
+  changed("v3 flipped bit in the settings", three, 20, three[20] ^ 1, nullptr, "header's CRC");
   changed("v1 reserved byte", one, 6, 1, FixCrcV1, "reserved");
   changed("v2 reserved byte", two, 7, 1, FixCrcV2, "reserved");
   changed("v2 reserved setting byte", two, 23, 9, FixCrcV2, "reserved");

@@ -15,20 +15,15 @@ using Recorder = testing_support::DrawRecorder;
 
 class TitleScene : public testing_support::SceneFixture {
  protected:
-  void SetUp() override {
-    StartGame(3);
-    Game::titleCursor = 0;
-    Game::titleMoveLock = 0;
-    Game::titleAngle = 0;
-  }
+  void SetUp() override { StartGame(3); }
 };
 
 TEST_F(TitleScene, EveryCursorMoveClicksAndNothingElseDoes) {
   using platform::KeyDown;
   using platform::KeyUp;
   using platform::KeyZ;
-  ASSERT_TRUE(chsound->ready);
-  ASSERT_EQ(chsound->soundCount, 1) << "SHOT is sound 0";
+  ASSERT_TRUE(game->chsound->ready);
+  ASSERT_EQ(game->chsound->soundCount, 1) << "SHOT is sound 0";
   struct Step {
     std::initializer_list<uint8_t> keys;
     int32_t plays;
@@ -42,22 +37,22 @@ TEST_F(TitleScene, EveryCursorMoveClicksAndNothingElseDoes) {
     EXPECT_EQ(audio.record->plays, s.plays) << "step " << i;
     ++i;
   }
-  EXPECT_EQ(Game::titleCursor, 2);
+  EXPECT_EQ(game->titleCursor, 2);
   EXPECT_EQ(game->scene, SceneTitle);
   // With SE switched off the menu is silent.
   game->settings.soundOn = 0;
   FrameWith({KeyDown});
   FrameWith({});
-  EXPECT_EQ(Game::titleCursor, 3);
+  EXPECT_EQ(game->titleCursor, 3);
   EXPECT_EQ(audio.record->plays, 4);
 }
 
 TEST_F(TitleScene, StartPlaysTheMusicOnlyWhenBgmIsOn) {
-  ASSERT_TRUE(chmidi->opened);
+  ASSERT_TRUE(game->chmidi->opened);
   game->settings.musicOn = 0;
   FrameWith({platform::KeyZ});
   ASSERT_EQ(game->scene, ScenePlay);
-  EXPECT_FALSE(chmidi->playing);
+  EXPECT_FALSE(game->chmidi->playing);
   EXPECT_EQ(audio.record->timerStarts, 0);
   for (int i = 0; i < 200; ++i) FrameWith({});
   EXPECT_EQ(audio.record->timerStarts, 0) << "and it is never started later in that game";
@@ -68,9 +63,9 @@ TEST_F(TitleScene, StartPlaysTheMusicOnlyWhenBgmIsOn) {
   game->settings.musicOn = 1;
   FrameWith({platform::KeyZ});
   ASSERT_EQ(game->scene, ScenePlay);
-  EXPECT_TRUE(chmidi->playing);
+  EXPECT_TRUE(game->chmidi->playing);
   EXPECT_TRUE(audio.record->timerRunning);
-  EXPECT_TRUE(chmidi->loaded) << "BGM1 was found and parsed";
+  EXPECT_TRUE(game->chmidi->loaded) << "BGM1 was found and parsed";
 }
 
 TEST_F(TitleScene, CursorMovesOncePerPressAndWrapsBothWays) {
@@ -91,20 +86,20 @@ TEST_F(TitleScene, CursorMovesOncePerPressAndWrapsBothWays) {
   int i = 0;
   for (const Step& s : steps) {
     FrameWith(s.keys);
-    EXPECT_EQ(Game::titleCursor, s.cursor) << "step " << i;
+    EXPECT_EQ(game->titleCursor, s.cursor) << "step " << i;
     ++i;
   }
 }
 
 TEST_F(TitleScene, ButtonOneIsIgnoredWhileTheFadeRunsButTheCursorMoves) {
   game->fadeCount = 16;
-  Game::titleCursor = 1;
+  game->titleCursor = 1;
   for (int i = 0; i < 16; ++i) {
     FrameWith({platform::KeyZ, static_cast<uint8_t>(i % 2 ? platform::KeyDown : 0)});
     ASSERT_EQ(game->scene, SceneTitle) << "fade frame " << i;
   }
   EXPECT_EQ(game->fadeCount, 0);
-  EXPECT_EQ(Game::titleCursor, 1) << "eight presses of Down from row 1 wrap round to it";
+  EXPECT_EQ(game->titleCursor, 1) << "eight presses of Down from row 1 wrap round to it";
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->scene, SceneOption) << "row 1 chosen once the fade is over";
   EXPECT_EQ(game->fadeCount, 16 - 1) << "the option scene's fade has begun with this frame";
@@ -112,11 +107,11 @@ TEST_F(TitleScene, ButtonOneIsIgnoredWhileTheFadeRunsButTheCursorMoves) {
 }
 
 TEST_F(TitleScene, CreditDoesNothingAndQuitEndsTheGame) {
-  Game::titleCursor = 2;
+  game->titleCursor = 2;
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->scene, SceneTitle);
-  EXPECT_EQ(Game::titleCursor, 2);
-  Game::titleCursor = 3;
+  EXPECT_EQ(game->titleCursor, 2);
+  game->titleCursor = 3;
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->scene, SceneQuit);
 }
@@ -145,13 +140,13 @@ TEST_F(TitleScene, AJitterLeftOverIsSpentOnTheFirstPlayFrames) {
 
 TEST_F(TitleScene, TheCursorFollowsTheSlantedMenuAndPulses) {
   Recorder rec;
-  chdraw->observer = &rec;
+  game->chdraw->observer = &rec;
   std::vector<int32_t> cells;
   for (int32_t n = 0; n < 55; ++n) {
     rec.draws.clear();
     game->frameCount = n;
     game->Title();
-    const std::vector<Draw> cursor = rec.Slot(1);
+    const std::vector<Draw> cursor = rec.Slot(SheetSelect);
     ASSERT_EQ(cursor.size(), 1u);
     cells.push_back(cursor[0].cell);
     EXPECT_EQ(cursor[0].mode, Add);
@@ -159,25 +154,25 @@ TEST_F(TitleScene, TheCursorFollowsTheSlantedMenuAndPulses) {
   const int32_t expected[11] = {5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5};
   for (int32_t n = 0; n < 55; ++n) EXPECT_EQ(cells[n], expected[n / 5]) << "n " << n;
   for (int32_t row = 0; row < 4; ++row) {
-    Game::titleCursor = row;
+    game->titleCursor = row;
     rec.draws.clear();
     game->Title();
-    const Draw d = rec.Slot(1)[0];
+    const Draw d = rec.Slot(SheetSelect)[0];
     EXPECT_EQ(d.x, 196 + 8 * row);
     EXPECT_EQ(d.y, 98 + 38 * row);
   }
-  chdraw->observer = nullptr;
+  game->chdraw->observer = nullptr;
 }
 
 TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
   Recorder rec;
-  chdraw->observer = &rec;
+  game->chdraw->observer = &rec;
   game->frameCount = 0;
   game->Title();
-  const std::vector<Draw> glows = rec.Slot(18);
+  const std::vector<Draw> glows = rec.Slot(SheetSun);
   ASSERT_EQ(glows.size(), 3u);
   // n = 0: step 6 degrees, rx = ry = 60, level 254.
-  EXPECT_FLOAT_EQ(Game::titleAngle, 6.0f);
+  EXPECT_FLOAT_EQ(game->titleAngle, 6.0f);
   const int32_t angles[3] = {6, 126, 246};
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(glows[k].cell, k);
@@ -188,8 +183,8 @@ TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
   rec.draws.clear();
   game->frameCount = 127;
   game->Title();
-  EXPECT_EQ(rec.Slot(18)[0].level, 0) << "the glow fades out at n = 127";
-  chdraw->observer = nullptr;
+  EXPECT_EQ(rec.Slot(SheetSun)[0].level, 0) << "the glow fades out at n = 127";
+  game->chdraw->observer = nullptr;
 }
 
 // The title's picture repeats every 30175200 frames (the least common multiple of 60, 720, 1080,
@@ -198,10 +193,10 @@ TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
 TEST_F(TitleScene, TheCountNearItsLimitDrawsWhatAnEndlessCountWould) {
   constexpr int32_t Period = 30175200;
   Recorder rec;
-  chdraw->observer = &rec;
+  game->chdraw->observer = &rec;
   auto draws = [&](int32_t n) {
     rec.draws.clear();
-    Game::titleAngle = 0;
+    game->titleAngle = 0;
     game->frameCount = n;
     game->Title();
     return rec.draws;
@@ -223,7 +218,7 @@ TEST_F(TitleScene, TheCountNearItsLimitDrawsWhatAnEndlessCountWould) {
       EXPECT_EQ(high[i].level, low[i].level) << i;
     }
   }
-  chdraw->observer = nullptr;
+  game->chdraw->observer = nullptr;
 }
 
 // The counter itself wraps before it overflows, at a multiple of every period a scene reads
@@ -236,20 +231,20 @@ TEST_F(TitleScene, TheFramesAcrossTheCountersWrapAreTheFramesOfAnEndlessCount) {
     SCOPED_TRACE(scene);
     auto run = [&](int32_t from) {
       Recorder rec;
-      chdraw->observer = &rec;
+      game->chdraw->observer = &rec;
       game->scene = scene;
       game->fadeCount = 0;
       game->jitterCount = 0;
-      chdraw->randomIndex = 0;
-      Game::titleAngle = 0;
-      Game::optionAngle = 0;
+      game->chdraw->randomIndex = 0;
+      game->titleAngle = 0;
+      game->optionAngle = 0;
       game->frameCount = from;
       std::vector<int32_t> counts;
       for (int32_t i = 0; i < 4; ++i) {
         game->Frame();
         counts.push_back(game->frameCount);
       }
-      chdraw->observer = nullptr;
+      game->chdraw->observer = nullptr;
       return std::make_pair(rec.draws, counts);
     };
     const auto wrapped = run(Game::FrameCountWrap - 2);

@@ -17,7 +17,8 @@ class ChdrawSetUp : public ::testing::Test {
  protected:
   void TearDown() override { platform::ClearRegisteredResources(); }
   FakeWindow window;
-  Chdraw draw;
+  Random random;
+  Chdraw draw{random};
 };
 
 TEST_F(ChdrawSetUp, CreateClampsTheCanvasAndCentresItsOrigin) {
@@ -104,7 +105,7 @@ TEST_F(ChdrawSetUp, WindowRectangleIsSavedOnceAndRestoredWhenWindowed) {
 }
 
 TEST_F(ChdrawSetUp, RandomTableIsRedrawnAtEveryCreateButItsIndexKept) {
-  Random::Seed(7);
+  random.Seed(7);
   ASSERT_TRUE(draw.Create(&window, 320, 240, true, 16));
   int32_t first[256];
   std::copy(std::begin(draw.randomTable), std::end(draw.randomTable), first);

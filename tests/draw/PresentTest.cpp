@@ -32,7 +32,8 @@ class Presenting : public ::testing::Test {
     }
   }
   testing_support::FakeWindow window;
-  Chdraw draw;
+  Random random;
+  Chdraw draw{random};
 };
 
 TEST_F(Presenting, TheThreeWays) {

@@ -46,7 +46,8 @@ class Sprites : public ::testing::Test {
   }
 
   testing_support::FakeWindow window;
-  Chdraw draw;
+  Random random;
+  Chdraw draw{random};
 };
 
 TEST_F(Sprites, ClippingAtTheCanvasEdges) {
@@ -114,7 +115,7 @@ TEST_F(Sprites, BlendedModesAndTheirLevels) {
 TEST_F(Sprites, MixAt255OnFiveFiveFiveGivesTheFourSharesOfWhite) {
   testing_support::FakeWindow window555;
   window555.screen->greenMask = 0x3E0;
-  Chdraw draw555;
+  Chdraw draw555{random};
   ASSERT_TRUE(draw555.Create(&window555, 320, 240, true, 16));
   ASSERT_EQ(draw555.pixelFormat, Rgb555);
   ASSERT_TRUE(draw555.LoadSheet("WHITE", 16, 16));

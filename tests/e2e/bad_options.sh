@@ -1,6 +1,9 @@
 # Bad values get a message on stderr and exit code 2; --help exits 0.
 source "$(dirname "$0")/lib.sh"
-"$GAME" --help | grep -q -- "--screenshot" || fail "--help does not list the options"
+"$GAME" --help > help.txt
+for option in --screenshot --record --replay --replays; do
+  grep -q -- "^  $option " help.txt || fail "--help does not list $option"
+done
 for args in "--frames x" "--window=0" "--pixel-format 888" "--bogus" "--seed" \
             "--input does-not-exist.txt"; do
   set +e

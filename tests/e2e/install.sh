@@ -22,29 +22,31 @@ entry() { awk -F= -v k="$1" '$1 == k { print substr($0, length(k) + 2); exit }' 
 [ "$(entry Terminal)" = false ] || fail "the game would start in a terminal"
 exec_cmd=$(entry Exec)
 [ -x "$prefix/bin/${exec_cmd%% *}" ] || fail "Exec=$exec_cmd is not the installed executable"
+# The test command installs the checkers; anywhere else a missing one is said, not hidden.
+skipped() { echo "SKIPPED: $1 ($2 is not installed: scripts/setup-debian.sh $3)"; }
 if command -v desktop-file-validate > /dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the entry"
+else
+  skipped "validating the desktop entry" desktop-file-validate desktop-file-utils
 fi
 
 icon_name=$(entry Icon)
 icon="$prefix/share/icons/hicolor/scalable/apps/$icon_name.svg"
 [ -f "$icon" ] || fail "no icon $icon_name in hicolor/scalable/apps"
+grep -q '<svg' "$icon" || fail "the icon is no SVG"
 if command -v xmllint > /dev/null; then
   xmllint --noout "$icon" || fail "the icon is not well-formed XML"
+else
+  skipped "checking the icon's XML" xmllint libxml2-utils
 fi
-grep -q '<svg' "$icon" || fail "the icon is no SVG"
-# Drawn small, as a menu would: a 48x48 picture with something on it. librsvg, which desktops
-# draw icons with, where it is installed; else ImageMagick's own renderer, which leaves
-# gradients out, so that only the stars and outlines must show.
+# Drawn small with librsvg, as a desktop draws its menu icons: a 48x48 picture with something
+# on it.
 if command -v rsvg-convert > /dev/null; then
   rsvg-convert -w 48 -h 48 -b black "$icon" -o icon.png || fail "librsvg cannot draw the icon"
-  floor=0.1
+  [ "$(identify -format '%wx%h' icon.png)" = 48x48 ] || fail "the icon did not draw at 48x48"
+  mean=$(identify -format '%[fx:mean]' icon.png)
+  awk -v m="$mean" 'BEGIN { exit !(m > 0.1) }' || fail "the icon draws (almost) black: mean $mean"
 else
-  convert -background black "$icon" -resize '48x48!' icon.png || fail "the icon cannot be drawn"
-  floor=0.01
+  skipped "drawing the icon" rsvg-convert librsvg2-bin
 fi
-[ "$(identify -format '%wx%h' icon.png)" = 48x48 ] || fail "the icon did not draw at 48x48"
-mean=$(identify -format '%[fx:mean]' icon.png)
-awk -v m="$mean" -v f="$floor" 'BEGIN { exit !(m > f) }' ||
-  fail "the icon draws (almost) black: mean $mean"
 echo ok

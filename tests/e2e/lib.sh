@@ -3,9 +3,12 @@
 set -euo pipefail
 GAME="$1"
 WORK="$2"
-rm -rf "$WORK"
+rm -rf "$WORK" "$WORK.home"
 mkdir -p "$WORK"
 cd "$WORK"
+# No test writes into the developer's own folders: the settings and the kept replays of every
+# run go beside the scratch directory.
+export XDG_CONFIG_HOME="$WORK.home/config" XDG_DATA_HOME="$WORK.home/data"
 
 fail() {
   echo "FAIL: $*" >&2

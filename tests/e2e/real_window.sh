@@ -1,19 +1,20 @@
 # The real window: the executable on an X server of its own (Xvfb) with SDL's X11 driver, driven
-# by injected key presses from the title into play, in each of the three screen modes. The
-# screen captures must show the title and a play frame, not black, where and as large as the
-# mode puts them, and the title must look like the game's own picture of it (compared small, so
-# that the orbiting glows and the jitter do not count).
+# by injected key presses from the title into play, in every screen mode: the window, and full
+# screen doubled and unscaled, both on the bare server and under a window manager (jwm) as on a
+# desktop. Every step waits on the game's own trace (its frame and scene), never on the clock, so
+# a slow or loaded machine only makes the test take longer.
 #
-# --window runs on the bare server: a 640x480 window in the middle. The full-screen modes run
-# under a window manager (jwm), as on a desktop: without one SDL takes the window for the whole
-# screen while it keeps its 640x480, and draws a quarter of the picture into it. Under the
-# manager the window covers the 1280x1024 screen and the 640x480 logical screen is scaled by 2:
-# the doubled picture is 1280x960 in the middle, the unscaled one 640x480.
+# Each run is recorded. Each screen capture, of the title and of a play frame, must be the game's
+# own picture of a frame presented while it was taken (from a headless replay of the record),
+# scaled by the mode's whole factor with nothing between the pixels and centred on black. On the
+# 1280x1024 screen: the window is the picture times 2 in the middle; full screen is the 640x480
+# logical screen times 2 (the largest whole factor that fits), so the doubled picture is times 4
+# at +0+32 and the unscaled one times 2 in the middle.
 #
-# Skipped, with a message, where Xvfb, xdotool or ImageMagick are missing; the full-screen
-# modes alone where jwm is.
+# Skipped, with a message, where Xvfb, xdotool or ImageMagick are missing; the runs under the
+# window manager alone where jwm is.
 source "$(dirname "$0")/lib.sh"
-for tool in Xvfb xdotool import identify compare convert timeout; do
+for tool in Xvfb xdotool import compare convert timeout; do
   if ! command -v "$tool" > /dev/null; then
     echo "SKIPPED: $tool is not installed (scripts/setup-debian.sh xvfb xdotool imagemagick jwm)"
     exit 0
@@ -22,6 +23,9 @@ done
 
 screen_w=1280
 screen_h=1024
+# Seconds any one wait may take before the test gives up: generous, since only a hang should
+# ever reach it.
+patience=${REAL_WINDOW_PATIENCE:-120}
 xpid=
 wmpid=
 gpid=
@@ -37,108 +41,176 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Runs the command given every 20 ms until it succeeds; false once $patience seconds have gone.
+poll() {
+  local start=$SECONDS
+  until "$@"; do
+    [ $((SECONDS - start)) -lt "$patience" ] || return 1
+    sleep 0.02
+  done
+}
+
 # The server picks a free display itself and writes its number to fd 3. This shell never
 # waits for a child: it would wait for Xvfb too.
 Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -br \
   3> display.txt > xvfb.log 2>&1 &
 xpid=$!
-for _ in $(seq 100); do
-  [ -s display.txt ] && break
-  sleep 0.1
-done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
+poll test -s display.txt || fail "Xvfb did not start: $(cat xvfb.log)"
 export DISPLAY=":$(head -n 1 display.txt)"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
-# The game's own title pictures, headless, shrunk to 80x60 like the captures below.
-refs=()
-for f in $(seq 0 6 150); do refs+=(--screenshot "$f:$WORK/ref$f.bmp"); done
-"$GAME" --headless --seed 2 --frames 151 --no-wait "${refs[@]}"
-for f in $(seq 0 6 150); do convert "ref$f.bmp" -resize '80x60!' "ref$f.png"; done
-
-key() {  # held, then released, long enough for frames (26 ms each) to see both, under load too
-  xdotool keydown "$1"
-  sleep 0.2
-  xdotool keyup "$1"
-  sleep 0.2
+# The frame and scene ("T S") of the last whole line of the running game's trace.
+traced() {
+  tail -n 2 "$name.trace" 2> /dev/null | awk '/^t=[0-9]+ scene=-?[0-9]+ .* telops=[0-9]+$/ {
+    t = substr($1, 3); s = substr($2, 7) } END { if (t != "") print t, s }'
+}
+frame() { traced | cut -d ' ' -f 1; }
+traced_meets() {
+  [ ! -s "$name.rc" ] ||
+    fail "$name: the game ended while waiting (trace: $(traced)): $(cat "$name.log")"
+  traced | awk "{ t = \$1; s = \$2 } END { exit !(NR && ($1)) }"
+}
+# Waits until the last traced frame t and scene s meet CONDITION (in awk).
+until_traced() {
+  poll traced_meets "$1" || fail "$name: not $1 after $patience s (trace: $(traced))"
+}
+# Waits until the game has run N more frames than it has traced now.
+frames_pass() {
+  local t
+  t=$(frame)
+  until_traced "t >= ${t:-0} + $1"
 }
 
-# "W H X Y" of a geometry "WxH+X+Y".
-split_geometry() { echo "$1" | tr 'x+' '  '; }
+window_up() {
+  wid=$(xdotool search --name '^VELDRANE$' 2> /dev/null | head -n 1)
+  [ -n "$wid" ]
+}
 
-# NAME, the keys from the title to the mode's title ("" for none), the window's and the picture's
-# expected geometry on the screen, then the game's options.
+# A key held, then released, each for 3 frames, so that frames surely see both states.
+key() {
+  xdotool keydown "$1"
+  frames_pass 3
+  xdotool keyup "$1"
+  frames_pass 3
+}
+
+# The screen as NAME-WHAT.png; notes which frames may be on it: from the one before the last
+# traced when the capture began (the picture may trail its trace line) to the one after the
+# last traced when it ended.
+capture() {
+  local before after
+  before=$(frame)
+  import -window root "$name-$1.png"
+  after=$(frame)
+  echo "$1 $((before - 1)) $((after + 1))" >> "$name.captures"
+}
+
+# Differing pixels between two pictures (colours within 5 % count as the same).
+differ() {
+  { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 || true; } | awk '{ printf "%d", $1 }'
+}
+
+# Which of the frames FIRST..LAST the capture WHAT shows, and by how many pixels the screen
+# differs from that frame's picture in the game's own pictures (a headless replay of the
+# record) scaled by SCALE and put at X, Y on the black screen. The frame is picked on the
+# capture brought back to the picture's own size; the whole screen is then compared.
+closest() {
+  local what="$1" first="$2" last="$3" scale="$4" x="$5" y="$6" f d best= pick=
+  convert "$name-$what.png" -crop "$((320 * scale))x$((240 * scale))+$x+$y" +repage \
+    -sample '320x240!' "$name-$what-small.png"
+  for ((f = first; f <= last; ++f)); do
+    [ -f "ref$f.bmp" ] || continue  # no picture was presented in that frame
+    d=$(differ "$name-$what-small.png" "ref$f.bmp")
+    if [ -z "$best" ] || [ "$d" -lt "$best" ]; then
+      best=$d
+      pick=$f
+    fi
+  done
+  [ -n "$pick" ] || fail "$name $what: no picture of the game in frames $first..$last"
+  convert -size "${screen_w}x${screen_h}" xc:black \
+    \( "ref$pick.bmp" -sample "$((320 * scale))x$((240 * scale))!" \) -geometry "+$x+$y" \
+    -composite "$name-$what-expected.png"
+  echo "$pick $(differ "$name-$what.png" "$name-$what-expected.png")"
+}
+
+# NAME, the keys from the title to the mode's title ("" for none; "wait" lets a cross-fade of
+# 16 frames pass), the window's geometry, the picture's scale and top-left corner on the screen,
+# then the game's options.
 run_mode() {
-  local name="$1" keys="$2" window="$3" picture="$4"
-  shift 4
-  rm -f "$name.rc" "$name.pid"
-  ( "$GAME" --seed 2 --trace "$WORK/$name.trace" "$@" > "$name.log" 2>&1 &
+  name="$1"
+  local keys="$2" window="$3" scale="$4" x="$5" y="$6"
+  shift 6
+  rm -rf "$name.rc" "$name.pid" "$name.trace" "$name.captures" "$name.config"
+  # Each run from no settings: the screen mode one run leaves in the file is no other run's.
+  ( XDG_CONFIG_HOME="$WORK/$name.config" "$GAME" --seed 2 --trace "$WORK/$name.trace" --record "$WORK/$name.rec" "$@" \
+      > "$name.log" 2>&1 &
     echo $! > "$name.pid"
     wait $!
     echo $? > "$name.rc" ) &
-  for _ in $(seq 50); do
-    [ -s "$name.pid" ] && break
-    sleep 0.1
-  done
+  poll test -s "$name.pid" || fail "$name: the game did not start"
   gpid=$(cat "$name.pid")
-  local wid
-  wid=$(timeout 20 xdotool search --sync --name '^VELDRANE$' | head -n 1) ||
-    fail "$name: no window appeared: $(cat "$name.log")"
-  sleep 1
-  xdotool windowfocus --sync "$wid"
+  # The window is there for good once a frame is presented: SDL may make it anew for OpenGL.
+  until_traced "t >= 2"
+  wid=
+  poll window_up || fail "$name: no window appeared: $(cat "$name.log")"
+  timeout "$patience" xdotool windowfocus --sync "$wid" ||
+    fail "$name: the window never took the focus"
   local k
   for k in $keys; do
-    if [ "$k" = wait ]; then sleep 1.2; else key "$k"; fi  # a cross-fade is 16 frames
+    if [ "$k" = wait ]; then frames_pass 20; else key "$k"; fi
   done
+  # On the title, past the fade-in.
+  until_traced "s == 0"
+  frames_pass 20
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   [ "${WIDTH}x${HEIGHT}+${X}+${Y}" = "$window" ] ||
     fail "$name: the window is ${WIDTH}x${HEIGHT}+${X}+${Y}, expected $window"
-  import -window root "$name-title.png"
+  capture title
   [ -n "$keys" ] && key Up  # back on Start after the trip to the option screen
   key z
-  sleep 1.5
-  import -window root "$name-play.png"
-  key Escape
-  for _ in $(seq 100); do
-    [ -s "$name.rc" ] && break
-    sleep 0.1
-  done
-  [ -s "$name.rc" ] || fail "$name: Escape did not end the game"
+  until_traced "s == 2"
+  frames_pass 40
+  capture play
+  xdotool key Escape
+  poll test -s "$name.rc" || fail "$name: Escape did not end the game"
   [ "$(cat "$name.rc")" -eq 0 ] || fail "$name: exit $(cat "$name.rc"): $(cat "$name.log")"
   gpid=
-  grep -q "scene=2" "$name.trace" || fail "$name: the game never reached play"
 
-  local pw ph px py w h x y shot mean
-  read -r pw ph px py < <(split_geometry "$picture")
-  for shot in title play; do
-    read -r w h x y < <(split_geometry "$(identify -fuzz 4% -format '%@' "$name-$shot.png")")
-    mean=$(identify -format '%[fx:mean]' "$name-$shot.png")
-    echo "$name $shot: window $window, content ${w}x${h}+${x}+${y}, mean $mean"
-    awk -v m="$mean" 'BEGIN { exit !(m > 0.005) }' || fail "$name $shot is (almost) black"
-    [ "$x" -ge "$px" ] && [ "$y" -ge "$py" ] && [ $((x + w)) -le $((px + pw)) ] &&
-      [ $((y + h)) -le $((py + ph)) ] && [ $((2 * w)) -ge "$pw" ] && [ $((2 * h)) -ge "$ph" ] ||
-      fail "$name $shot: the picture (${w}x${h}+${x}+${y}) does not fill $picture"
-  done
-  convert "$name-title.png" -crop "$picture" +repage -resize '80x60!' "$name-small.png"
-  local best=1 r
-  for f in $(seq 0 6 150); do
-    r=$({ compare -metric RMSE "$name-small.png" "ref$f.png" null: 2>&1 || true; } |
-      sed 's/.*(\(.*\)).*/\1/')
-    best=$(awk -v a="$best" -v b="$r" 'BEGIN { print (b < a) ? b : a }')
-  done
-  echo "$name title: $best from the game's own title picture (root mean square, 0..1)"
-  awk -v b="$best" 'BEGIN { exit !(b < 0.15) }' ||
-    fail "$name: the title on the screen is not the game's title picture"
-  local differ
-  differ=$(compare -metric AE -fuzz 4% "$name-title.png" "$name-play.png" null: 2>&1 || true)
-  awk -v d="$differ" -v n=$((pw * ph / 10)) 'BEGIN { exit !(d + 0 > n) }' ||
-    fail "$name: the play frame looks like the title ($differ pixels differ)"
+  local shots=() what first last f
+  while read -r what first last; do
+    for ((f = first; f <= last; ++f)); do shots+=(--screenshot "$f:$WORK/ref$f.bmp"); done
+  done < "$name.captures"
+  rm -f ref*.bmp
+  # With the run's own options: the screen mode it started in is part of the game's state.
+  "$GAME" --headless --no-wait --replay "$name.rec" "$@" "${shots[@]}" > "$name-replay.log" \
+    2>&1 || fail "$name: the record does not replay: $(cat "$name-replay.log")"
+  local mean best
+  while read -r what first last; do
+    mean=$(identify -format '%[fx:mean]' "$name-$what.png")
+    awk -v m="$mean" 'BEGIN { exit !(m > 0.005) }' || fail "$name $what is (almost) black"
+    best=$(closest "$what" "$first" "$last" "$scale" "$x" "$y")
+    echo "$name $what: window $window, picture x$scale at +$x+$y; frame ${best% *} of" \
+      "$first..$last differs in ${best#* } pixels, mean $mean"
+    # The colour tolerance covers any rounding on the way to the screen. A picture misplaced,
+    # mis-scaled, cut off or of another frame differs in thousands of pixels.
+    [ "${best#* }" -le $((screen_w * screen_h / 10000)) ] ||
+      fail "$name $what: the screen is not the game's picture x$scale at +$x+$y on black"
+  done < "$name.captures"
 }
 
-run_mode window "" "640x480+320+272" "640x480+320+272" --window
+# The unscaled mode: Option on the title; on the option screen Screen one step (FullScreen(small)
+# on a 24-bit desktop), then Return.
+to_unscaled="Down z wait Down z Down Down Down Down z wait"
+full="${screen_w}x${screen_h}+0+0"
+
+run_mode window "" "640x480+320+272" 2 320 272 --window
+# With no window manager nobody resizes the full-screen window but the game itself.
+run_mode fullscreen-doubled "" "$full" 4 0 32
+run_mode fullscreen-unscaled "$to_unscaled" "$full" 2 320 272
 
 if ! command -v jwm > /dev/null; then
-  echo "SKIPPED the full-screen modes: no window manager (scripts/setup-debian.sh jwm)"
+  echo "SKIPPED full screen under a window manager: jwm is not installed" \
+    "(scripts/setup-debian.sh jwm)"
   echo ok
   exit 0
 fi
@@ -149,13 +221,8 @@ windows() { xdotool search --name '.*' 2> /dev/null | wc -l; }
 before=$(windows)
 jwm -f "$WORK/jwmrc" > jwm.log 2>&1 &
 wmpid=$!
-for _ in $(seq 100); do
-  [ "$(windows)" -gt "$before" ] && break
-  sleep 0.1
-done
-[ "$(windows)" -gt "$before" ] || fail "jwm did not start: $(cat jwm.log)"
-run_mode fullscreen-doubled "" "1280x1024+0+0" "1280x960+0+32"
-# Title: Option; option screen: Screen one step (FullScreen(small) on a 24-bit desktop), Return.
-run_mode fullscreen-unscaled "Down z wait Down z Down Down Down Down z wait" "1280x1024+0+0" \
-  "640x480+320+272"
+jwm_ready() { [ "$(windows)" -gt "$before" ]; }
+poll jwm_ready || fail "jwm did not start: $(cat jwm.log)"
+run_mode wm-fullscreen-doubled "" "$full" 4 0 32
+run_mode wm-fullscreen-unscaled "$to_unscaled" "$full" 2 320 272
 echo ok

@@ -47,6 +47,34 @@ TEST_F(Input, KeysMapToTheSevenButtonsAndNothingElse) {
   EXPECT_EQ(both[Right], 1);
 }
 
+TEST_F(Input, BoundKeysReplaceTheDesignedOnesAndStayThroughANewCreate) {
+  // W A S D, Left Shift, Space, and Button3 on Up's key beside Up itself.
+  input.keys = KeyTable{{0x11, 0x1F, 0x1E, 0x20, 0x2A, 0x39, 0x11}};
+  ASSERT_TRUE(input.Create(&window));
+  window.screen->hasJoystick = true;
+  ASSERT_TRUE(input.Create(&window)) << "as when a pad is plugged in";
+  struct Case {
+    uint8_t key;
+    uint8_t expected[7];
+  } cases[] = {{0x11, {1, 0, 0, 0, 0, 0, 1}}, {0x1F, {0, 1, 0, 0, 0, 0, 0}},
+               {0x1E, {0, 0, 1, 0, 0, 0, 0}}, {0x20, {0, 0, 0, 1, 0, 0, 0}},
+               {0x2A, {0, 0, 0, 0, 1, 0, 0}}, {0x39, {0, 0, 0, 0, 0, 1, 0}},
+               {platform::KeyZ, {}},          {platform::KeyUp, {}}};
+  for (const Case& c : cases) {
+    std::fill(std::begin(window.screen->keys), std::end(window.screen->keys), 0);
+    window.screen->keys[c.key] = 0x80;
+    const ButtonState b = Read();
+    for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(b[i], c.expected[i]) << int(c.key) << " " << i;
+  }
+  // The pad is read as before, whatever the keys.
+  std::fill(std::begin(window.screen->keys), std::end(window.screen->keys), 0);
+  window.screen->joystick.rgbButtons[0] = 0x80;
+  window.screen->joystick.lX = -100;
+  const ButtonState pad = Read();
+  EXPECT_EQ(pad[Button1], 1);
+  EXPECT_EQ(pad[Left], 1);
+}
+
 TEST_F(Input, JoystickAxesAreHeldBeyondHalfDeflectionAndOnlyAdd) {
   window.screen->hasJoystick = true;
   ASSERT_TRUE(input.Create(&window));

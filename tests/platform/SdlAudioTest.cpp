@@ -32,12 +32,15 @@ bool HaveSoundFont() {
 }
 
 std::unique_ptr<SdlAudioHost> StartHost(const char* driver, const std::string& soundFont = "",
-                                        std::function<void()> beforeSoundFontLoads = nullptr) {
+                                        std::function<void()> beforeSoundFontLoads = nullptr,
+                                        int32_t soundVolume = 100, int32_t musicVolume = 100) {
   setenv("SDL_AUDIODRIVER", driver, 1);
   platform::SdlAudioOptions options;
   options.headless = true;
   options.manualMix = true;
   options.soundFont = soundFont;
+  options.soundVolume = soundVolume;
+  options.musicVolume = musicVolume;
   return SdlAudioHost::Start(options, std::move(beforeSoundFontLoads));
 }
 
@@ -140,6 +143,85 @@ TEST_F(SdlAudioTest, LoudSumsAreBentBelowFullScale) {
   const std::vector<float> single = Mix(*host, 2000);
   EXPECT_LT(single[2 * 1000], 0.9f);
   EXPECT_GT(single[2 * 1000], 0.8f);
+}
+
+// The volumes are linear gains on what is heard: 100 passes every sample bit for bit, 50 halves
+// it exactly, 0 adds nothing at all.
+TEST_F(SdlAudioTest, TheSoundVolumeScalesEachVoiceAndZeroIsSilence) {
+  // Two voices of different lengths, under the limiter's knee, so that a sample's gain shows.
+  const std::vector<uint8_t> low = Constant(1000, 6000);
+  const std::vector<uint8_t> high = Constant(600, -9000);
+  std::vector<std::vector<float>> heard;
+  for (int32_t volume : {100, 50, 0}) {
+    host = StartHost("dummy", "", nullptr, volume, 100);
+    auto device = platform::OpenAudioDevice();
+    ASSERT_NE(device, nullptr);
+    auto a = device->CreateVoice(Mono16(), low.data(), static_cast<uint32_t>(low.size()));
+    auto b = device->CreateVoice(Mono16(), high.data(), static_cast<uint32_t>(high.size()));
+    ASSERT_TRUE(a && b);
+    a->Play();
+    b->Play();
+    heard.push_back(Mix(*host, 2500));
+    a.reset();
+    b.reset();
+    device.reset();
+    host.reset();
+  }
+  const std::vector<float>& full = heard[0];
+  size_t sounding = 0;
+  for (size_t i = 0; i < full.size(); ++i) {
+    sounding += full[i] != 0.0f;
+    ASSERT_EQ(heard[1][i], full[i] * 0.5f) << i;
+    ASSERT_EQ(heard[2][i], 0.0f) << i;
+    ASSERT_FALSE(std::signbit(heard[2][i])) << i;
+  }
+  EXPECT_GT(sounding, 3000u);
+}
+
+std::atomic<bool> noteSent{false};
+platform::MidiOutput* noteOutput = nullptr;
+void SendNote(void*) {
+  if (noteSent.exchange(true)) return;
+  noteOutput->ShortMessage(0xC0 | 0 << 8);               // piano
+  noteOutput->ShortMessage(0x90 | 60 << 8 | 100 << 16);  // middle C
+}
+
+TEST_F(SdlAudioTest, TheMusicVolumeScalesTheSynthesizerAndZeroIsSilence) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  std::vector<std::vector<float>> heard;
+  for (int32_t volume : {100, 50, 0}) {
+    host = StartHost("dummy", "", nullptr, 100, volume);
+    auto output = platform::OpenMidiOutput();
+    ASSERT_NE(output, nullptr);
+    noteOutput = output.get();
+    noteSent = false;
+    // A note sent while the soundfont loads is dropped: the three runs start from a loaded one.
+    ASSERT_TRUE(host->WaitForSoundFont());
+    ASSERT_TRUE(output->StartTimer(10, &SendNote, nullptr));
+    // Blocks of one tick: the note goes out at the start of the first block, and from there
+    // every run renders the same samples.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<float> block;
+    while (!noteSent && std::chrono::steady_clock::now() < deadline) block = Mix(*host, 441);
+    ASSERT_TRUE(noteSent);
+    std::vector<float> song = block;
+    for (int i = 0; i < 20; ++i) {
+      block = Mix(*host, 441);
+      song.insert(song.end(), block.begin(), block.end());
+    }
+    heard.push_back(song);
+    output->StopTimer();
+    output.reset();
+    host.reset();
+  }
+  size_t compared = 0;
+  for (size_t i = 0; i < heard[0].size(); ++i) {
+    ASSERT_EQ(heard[2][i], 0.0f) << i;
+    if (std::fabs(heard[0][i]) > 0.75f) continue;  // bent by the limiter
+    ASSERT_EQ(heard[1][i], heard[0][i] * 0.5f) << i;
+    compared += heard[0][i] != 0.0f;
+  }
+  EXPECT_GT(compared, 1000u) << "the note was heard at full volume";
 }
 
 TEST_F(SdlAudioTest, FormatsTheDeviceCannotPlayAreRefused) {

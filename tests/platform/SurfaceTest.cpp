@@ -29,6 +29,33 @@ TEST(Surface, LockGivesFirstPixelOfTheAreaAndRefusesASecondLock) {
   EXPECT_FALSE(s.Lock(&outside, &part, &pitch));
 }
 
+TEST(Surface, AScopedLockHoldsUntilItsScopeEndsAndAFailedOneReleasesNothing) {
+  Surface s(10, 4, 0x7E0);
+  {
+    const platform::SurfaceLock lock(s);
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(s.Locked());
+    EXPECT_EQ(lock.Pitch(), s.Pitch());
+    EXPECT_EQ(lock.Pixels(), s.Row(0));
+    {
+      const platform::SurfaceLock second(s);
+      EXPECT_FALSE(second);
+    }
+    EXPECT_TRUE(s.Locked()) << "the failed lock left the first one alone";
+  }
+  EXPECT_FALSE(s.Locked());
+
+  const Rect area{3, 2, 5, 4};
+  {
+    const platform::SurfaceLock part(s, &area);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part.Pixels(), s.Row(2) + 3 * 2);
+  }
+  const Rect outside{8, 0, 11, 1};
+  EXPECT_FALSE(platform::SurfaceLock(s, &outside));
+  EXPECT_FALSE(s.Locked());
+}
+
 TEST(Surface, KeyedCopySkipsKeyPixelsPlainCopyDoesNot) {
   Surface src(4, 1, 0x7E0);
   src.SetPixel(0, 0, 0x1234);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "draw/Chdraw.h"
+#include "input/Chinput.h"
 #include "stage/Back.h"
 #include "support/Bitmaps.h"
 #include "support/FakeWindow.h"
@@ -19,8 +20,6 @@ using testing_support::Rgb;
 class Background : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous = chdraw;
-    chdraw = &draw;
     ASSERT_TRUE(draw.Create(&window, 320, 240, true, 16));
     testing_support::RegisterBitmap("FILLER", 1, 1, [](int32_t, int32_t) { return Rgb{0, 0, 0}; });
     for (int i = 0; i < 21; ++i) ASSERT_TRUE(draw.LoadSheet("FILLER", 0, 0));
@@ -32,15 +31,8 @@ class Background : public ::testing::Test {
       });
       ASSERT_TRUE(draw.LoadSheet(name.c_str(), 0, 0));
     }
-    Back::bandSheet = 0;
-    Back::overlaySheet = 0;
   }
-  void TearDown() override {
-    chdraw = previous;
-    platform::ClearRegisteredResources();
-    Back::bandSheet = 0;
-    Back::overlaySheet = 0;
-  }
+  void TearDown() override { platform::ClearRegisteredResources(); }
   struct Channels {
     int r, g, b;
     bool operator==(const Channels& o) const { return r == o.r && g == o.g && b == o.b; }
@@ -51,9 +43,10 @@ class Background : public ::testing::Test {
   }
 
   testing_support::FakeWindow window;
-  Chdraw draw;
-  Chdraw* previous = nullptr;
-  Back back;
+  Random random;
+  Chdraw draw{random};
+  Chinput input;
+  Back back{ActorContext{draw, input, random}};
 };
 
 TEST_F(Background, FirstPlayFrameShowsColumn161AndRow121OfBack1) {
@@ -73,29 +66,29 @@ TEST_F(Background, FirstPlayFrameShowsColumn161AndRow121OfBack1) {
 TEST_F(Background, SheetsMoveOnAfterTheFramesThatReachTheirMultiples) {
   back.Reset(0);
   std::vector<int32_t> bandChanges, overlayChanges;
-  int32_t band = Back::bandSheet, overlay = Back::overlaySheet;
+  int32_t band = back.bandSheet, overlay = back.overlaySheet;
   for (int32_t s = 1; s <= 960; ++s) {
     back.Scroll();
     back.Draw();
-    if (Back::bandSheet != band) bandChanges.push_back(s);
-    if (Back::overlaySheet != overlay) overlayChanges.push_back(s);
-    band = Back::bandSheet;
-    overlay = Back::overlaySheet;
+    if (back.bandSheet != band) bandChanges.push_back(s);
+    if (back.overlaySheet != overlay) overlayChanges.push_back(s);
+    band = back.bandSheet;
+    overlay = back.overlaySheet;
   }
   EXPECT_EQ(bandChanges, (std::vector<int32_t>{320, 640, 960}));
   EXPECT_EQ(overlayChanges, (std::vector<int32_t>{240, 480, 720, 960}));
-  EXPECT_EQ(Back::bandSheet, 0) << "back to BACK1 after three changes";
-  EXPECT_EQ(Back::overlaySheet, 1);
+  EXPECT_EQ(back.bandSheet, 0) << "back to BACK1 after three changes";
+  EXPECT_EQ(back.overlaySheet, 1);
 }
 
 TEST_F(Background, ResetRestartsTheScrollButNotTheSheetCycles) {
-  Back::bandSheet = 2;
-  Back::overlaySheet = 1;
+  back.bandSheet = 2;
+  back.overlaySheet = 1;
   back.scroll = 777;
   back.Reset(12345);
   EXPECT_EQ(back.scroll, 0);
-  EXPECT_EQ(Back::bandSheet, 2);
-  EXPECT_EQ(Back::overlaySheet, 1);
+  EXPECT_EQ(back.bandSheet, 2);
+  EXPECT_EQ(back.overlaySheet, 1);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "actors/Enemy.h"
 #include "actors/Player.h"
+#include "draw/Chdraw.h"
+#include "input/Chinput.h"
 #include "stage/Back.h"
 #include "stage/Stage.h"
 #include "stage/Telop.h"
@@ -48,6 +50,12 @@ struct Script {
   Script& End(int32_t v) { return Byte(Stage::StageEnd).Word(v); }
 };
 
+// Puts a collection's contents back to those of a new one; its links stay.
+template <typename State>
+void Renew(State& state) {
+  state = State();
+}
+
 class StageRunner : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,10 +93,15 @@ class StageRunner : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(l.text), static_cast<size_t>(l.length));
   }
 
-  Player player;
-  Enemy enemies;
-  Back back;
-  Telop telops;
+  // Layers that are never started: the runner's events only place, spawn and type.
+  Random random;
+  Chdraw draw{random};
+  Chinput input;
+  const ActorContext context{draw, input, random};
+  Player player{context};
+  Enemy enemies{context};
+  Back back{context};
+  Telop telops{context};
   int32_t countdown = 0;
   Stage stage;
 };
@@ -264,7 +277,7 @@ TEST_F(StageRunner, TextsUpTo255BytesPassWholeLongerOnesAreCut) {
   } rows[] = {{0, 0}, {1, 1}, {255, 255}, {256, 255}, {300, 255}, {1000, 255}};
   for (const Row& row : rows) {
     SCOPED_TRACE("text of " + std::to_string(row.length) + " bytes");
-    telops = Telop();
+    Renew<TelopState>(telops);
     ClearEnemies();
     std::string text;
     for (size_t i = 0; i < row.length; ++i) text.push_back(static_cast<char>('A' + i % 26));
@@ -321,9 +334,9 @@ TEST_F(StageRunner, CutOffDataEndsTheScriptWithoutReadingPastIt) {
   for (int viaLoad = 0; viaLoad < 2; ++viaLoad) {
     for (size_t cut = 0; cut <= full.size(); ++cut) {
       SCOPED_TRACE(std::string(viaLoad ? "loaded" : "set") + ", cut at " + std::to_string(cut));
-      player = Player();
-      enemies = Enemy();
-      telops = Telop();
+      Renew<PlayerState>(player);
+      Renew<EnemyState>(enemies);
+      Renew<TelopState>(telops);
       back.scroll = 77;
       countdown = 0;
       const std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<long>(cut));
@@ -356,8 +369,8 @@ TEST_F(StageRunner, CutOffDataEndsTheScriptWithoutReadingPastIt) {
   EXPECT_EQ(countdown, 300);
   EXPECT_EQ(stage.cursor, full.size());
   EXPECT_EQ(stage.remaining, 0);
-  enemies = Enemy();
-  telops = Telop();
+  Renew<EnemyState>(enemies);
+  Renew<TelopState>(telops);
   Use(full);
   stage.remaining = 20;
   stage.Run();

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
+#include "input/Chinput.h"
 #include "stage/Telop.h"
 #include "support/FakeWindow.h"
 
@@ -17,7 +19,7 @@ struct Draw {
 struct Recorder : DrawObserver {
   void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
                     int32_t level) override {
-    EXPECT_EQ(slot, 3) << "text is drawn from LFONT";
+    EXPECT_EQ(slot, SheetLFont);
     EXPECT_EQ(mode, Keyed);
     EXPECT_EQ(level, 255);
     draws.push_back(Draw{x, y, cell});
@@ -27,22 +29,18 @@ struct Recorder : DrawObserver {
 
 class Text : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous = chdraw;
-    chdraw = &draw;
-    draw.observer = &recorder;
-  }
-  void TearDown() override { chdraw = previous; }
+  void SetUp() override { draw.observer = &recorder; }
   // Draws one frame and returns what was drawn.
   std::vector<Draw> DrawFrame() {
     recorder.draws.clear();
     telop.Draw();
     return recorder.draws;
   }
-  Chdraw draw;  // not created: draws are only recorded
-  Chdraw* previous = nullptr;
+  Random random;
+  Chdraw draw{random};  // not created: draws are only recorded
+  Chinput input;
   Recorder recorder;
-  Telop telop;
+  Telop telop{ActorContext{draw, input, random}};
 };
 
 TEST(GlyphCell, ByteClasses) {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "common/Random.h"
 #include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "support/FakeAudio.h"
 #include "support/FakeClock.h"
 #include "support/FakeWindow.h"
@@ -44,9 +44,9 @@ class SceneFixture : public ::testing::Test {
  protected:
   void StartGame(uint32_t seed) {
     FillTrigTables();
-    Random::Seed(seed);
     GameStart start;
     start.clock = &clock;
+    start.seed = seed;
     game = std::make_unique<Game>(&window, start);
     game->settings.frameWait = 0;
   }

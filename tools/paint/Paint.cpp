@@ -12,50 +12,76 @@
 
 #include "Draw.h"
 #include "Sheets.h"
+#include "core/AssetTable.h"
 
 namespace {
 
 using namespace paint;
 
 struct Sheet {
+  SheetSlot slot;
   const char* name;
   int width, height, cellWidth, cellHeight;
   bool dither;  // large slow gradients
   std::function<Image(const Sources&)> paint;
 };
 
+// A sheet of the game's asset table, which gives its name and cell size, at this image size.
+Sheet Row(SheetSlot slot, int width, int height, bool dither,
+          std::function<Image(const Sources&)> paint) {
+  const SheetRow& row = SheetTable[slot];
+  return Sheet{slot,
+               row.name,
+               width,
+               height,
+               row.cellWidth != 0 ? row.cellWidth : width,
+               row.cellHeight != 0 ? row.cellHeight : height,
+               dither,
+               std::move(paint)};
+}
+
 const std::vector<Sheet>& Table() {
   static const std::vector<Sheet> sheets = {
-      {"TITLE", 320, 720, 320, 240, true, PaintTitle},
-      {"SELECT", 96, 16, 16, 16, false, PaintSelect},
-      {"SFONT", 160, 50, 5, 10, false, [](const Sources& s) { return PaintFont(s, 5, 10, false); }},
-      {"LFONT", 192, 60, 6, 12, false, [](const Sources& s) { return PaintFont(s, 6, 12, true); }},
-      {"SSHOT", 96, 8, 8, 8, false, PaintSmallShots},
-      {"LSHOT", 192, 32, 16, 16, false, PaintLargeShots},
-      {"HSHOT", 96, 16, 16, 16, false, PaintHugeShots},
-      {"POWER", 96, 16, 16, 16, false, PaintCapsule},
-      {"ENEMY1", 96, 16, 16, 16, false, PaintEnemy},
-      {"MYSHOTL1", 320, 64, 320, 16, false, [](const Sources& s) { return PaintBeam(s, 16); }},
-      {"MYSHOTL2", 320, 128, 320, 32, false, [](const Sources& s) { return PaintBeam(s, 32); }},
-      {"MYSHOTH", 112, 16, 16, 16, false, PaintHomingDots},
-      {"MYSHOTS", 48, 16, 16, 16, false, PaintPlainShots},
-      {"MYSHOTW1", 48, 64, 16, 64, false, [](const Sources& s) { return PaintWave(s, 16, 64, 3); }},
-      {"MYSHOTW2", 48, 48, 16, 48, false, [](const Sources& s) { return PaintWave(s, 16, 48, 3); }},
-      {"MYSHOTW3", 16, 32, 8, 32, false, [](const Sources& s) { return PaintWave(s, 8, 32, 2); }},
-      {"POWERUP", 48, 160, 48, 16, false, PaintPowerUp},
-      {"BOMB", 576, 96, 48, 48, false, PaintBomb},
-      {"SUN", 192, 128, 64, 64, false, PaintSun},
-      {"MYCHAR", 32, 32, 32, 32, false, PaintShip},
-      {"MYOPTION", 96, 32, 32, 32, false, PaintOrbs},
-      {"BACK1", 320, 240, 320, 240, true, [](const Sources& s) { return PaintBack(s, 0); }},
-      {"BACK2", 320, 240, 320, 240, true, [](const Sources& s) { return PaintBack(s, 1); }},
-      {"BACK3", 320, 240, 320, 240, true, [](const Sources& s) { return PaintBack(s, 2); }},
-      {"OPTION", 320, 240, 320, 240, false, PaintOption},
-      {"OPTIONTEXT", 141, 224, 141, 28, false, PaintOptionText},
-      {"HSTRIPE", 320, 16, 320, 4, false, [](const Sources& s) { return PaintStripes(s, false); }},
-      {"VSTRIPE", 16, 240, 4, 240, false, [](const Sources& s) { return PaintStripes(s, true); }},
+      Row(SheetTitle, 320, 720, true, PaintTitle),
+      Row(SheetSelect, 96, 16, false, PaintSelect),
+      Row(SheetSFont, 160, 50, false, [](const Sources& s) { return PaintFont(s, 5, 10, false); }),
+      Row(SheetLFont, 192, 60, false, [](const Sources& s) { return PaintFont(s, 6, 12, true); }),
+      Row(SheetSShot, 96, 8, false, PaintSmallShots),
+      Row(SheetLShot, 192, 32, false, PaintLargeShots),
+      Row(SheetHShot, 96, 16, false, PaintHugeShots),
+      Row(SheetPower, 96, 16, false, PaintCapsule),
+      Row(SheetEnemy1, 96, 16, false, PaintEnemy),
+      Row(SheetMyShotL1, 320, 64, false, [](const Sources& s) { return PaintBeam(s, 16); }),
+      Row(SheetMyShotL2, 320, 128, false, [](const Sources& s) { return PaintBeam(s, 32); }),
+      Row(SheetMyShotH, 112, 16, false, PaintHomingDots),
+      Row(SheetMyShotS, 48, 16, false, PaintPlainShots),
+      Row(SheetMyShotW1, 48, 64, false, [](const Sources& s) { return PaintWave(s, 16, 64, 3); }),
+      Row(SheetMyShotW2, 48, 48, false, [](const Sources& s) { return PaintWave(s, 16, 48, 3); }),
+      Row(SheetMyShotW3, 16, 32, false, [](const Sources& s) { return PaintWave(s, 8, 32, 2); }),
+      Row(SheetPowerUp, 48, 160, false, PaintPowerUp),
+      Row(SheetBomb, 576, 96, false, PaintBomb),
+      Row(SheetSun, 192, 128, false, PaintSun),
+      Row(SheetMyChar, 32, 32, false, PaintShip),
+      Row(SheetMyOption, 96, 32, false, PaintOrbs),
+      Row(SheetBack1, 320, 240, true, [](const Sources& s) { return PaintBack(s, 0); }),
+      Row(SheetBack2, 320, 240, true, [](const Sources& s) { return PaintBack(s, 1); }),
+      Row(SheetBack3, 320, 240, true, [](const Sources& s) { return PaintBack(s, 2); }),
+      Row(SheetOption, 320, 240, false, PaintOption),
+      Row(SheetOptionText, 141, 224, false, PaintOptionText),
+      Row(SheetHStripe, 320, 16, false, [](const Sources& s) { return PaintStripes(s, false); }),
+      Row(SheetVStripe, 16, 240, false, [](const Sources& s) { return PaintStripes(s, true); }),
   };
   return sheets;
+}
+
+// Every slot once, in slot order: the painter makes exactly the sheets the game loads.
+void CheckTable() {
+  const std::vector<Sheet>& sheets = Table();
+  if (sheets.size() != static_cast<size_t>(SheetCount)) Fail("the painter misses a sheet");
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    if (sheets[i].slot != static_cast<int32_t>(i))
+      Fail(std::string(sheets[i].name) + " is out of slot order");
+  }
 }
 
 Quantized PaintSheet(const Sheet& sh, const Sources& src) {
@@ -136,6 +162,7 @@ int ContactSheet(const char* out, const Sources& src) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CheckTable();
   std::string error;
   Sources src;
   if (argc == 4 && std::strcmp(argv[1], "--contact-sheet") == 0) {

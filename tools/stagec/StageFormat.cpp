@@ -7,14 +7,26 @@ namespace stagec {
 
 namespace {
 
+constexpr int32_t Words(uint8_t code) {
+  return StageEvents::OperandWords(code);
+}
+
 const EventKind Kinds[] = {
-    {PlayerPlace, "PlayerPlace", 4, {"x", "y", "spare1", "spare2"}, false},
-    {PlayerMove, "PlayerMove", 2, {"dx", "dy", nullptr, nullptr}, false},
-    {PlayerControl, "PlayerControl", 1, {"on", nullptr, nullptr, nullptr}, false},
-    {EnemySpawn, "EnemySpawn", 4, {"x", "y", "type", "item"}, false},
-    {ShowText, "ShowText", 4, {"x", "y", "speed", "delay"}, true},
-    {BackgroundReset, "BackgroundReset", 1, {"number", nullptr, nullptr, nullptr}, false},
-    {StageEnd, "StageEnd", 1, {"value", nullptr, nullptr, nullptr}, false},
+    {PlayerPlace, "PlayerPlace", Words(PlayerPlace), {"x", "y", "spare1", "spare2"}, false},
+    {PlayerMove, "PlayerMove", Words(PlayerMove), {"dx", "dy", nullptr, nullptr}, false},
+    {PlayerControl,
+     "PlayerControl",
+     Words(PlayerControl),
+     {"on", nullptr, nullptr, nullptr},
+     false},
+    {EnemySpawn, "EnemySpawn", Words(EnemySpawn), {"x", "y", "type", "item"}, false},
+    {ShowText, "ShowText", Words(ShowText), {"x", "y", "speed", "delay"}, true},
+    {BackgroundReset,
+     "BackgroundReset",
+     Words(BackgroundReset),
+     {"number", nullptr, nullptr, nullptr},
+     false},
+    {StageEnd, "StageEnd", Words(StageEnd), {"value", nullptr, nullptr, nullptr}, false},
 };
 
 void PutWord(std::vector<uint8_t>* out, int32_t value) {

@@ -7,17 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "stage/StageEvents.h"
+
 namespace stagec {
 
+// The game's own codes, under the names the listing uses.
 enum Code : uint8_t {
-  EndFrame = 0x00,
-  PlayerPlace = 0x10,
-  PlayerMove = 0x11,
-  PlayerControl = 0x12,
-  EnemySpawn = 0x20,
-  ShowText = 0x60,
-  BackgroundReset = 0x80,
-  StageEnd = 0x90,
+  EndFrame = StageEvents::EndFrame,
+  PlayerPlace = StageEvents::PlayerPlace,
+  PlayerMove = StageEvents::PlayerMove,
+  PlayerControl = StageEvents::PlayerControl,
+  EnemySpawn = StageEvents::EnemySpawn,
+  ShowText = StageEvents::ShowText,
+  BackgroundReset = StageEvents::BackgroundReset,
+  StageEnd = StageEvents::StageEnd,
 };
 
 // The longest text the game's 256-byte buffer holds before its 0 byte.

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "platform/CHandle.h"
 #include <utility>
 
 #include "platform/PendingMidi.h"
@@ -65,8 +67,9 @@ bool LooksLikeSoundFont(const std::string& path, std::string* why) {
 }  // namespace
 
 struct FluidSynthesizer::Impl {
-  fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = nullptr;
+  // Declared after the settings, the synthesizer is released before them.
+  CHandle<fluid_settings_t, delete_fluid_settings> settings;
+  CHandle<fluid_synth_t, delete_fluid_synth> synth;
   std::thread loader;
   std::mutex mutex;
   std::condition_variable done;
@@ -80,8 +83,6 @@ struct FluidSynthesizer::Impl {
 
   ~Impl() {
     if (loader.joinable()) loader.join();
-    if (synth) delete_fluid_synth(synth);
-    if (settings) delete_fluid_settings(settings);
   }
   void Finish(int result) {
     {
@@ -92,7 +93,7 @@ struct FluidSynthesizer::Impl {
   }
   void Load(const std::string& path, const std::function<void()>& beforeLoading) {
     if (beforeLoading) beforeLoading();
-    Finish(fluid_synth_sfload(synth, path.c_str(), 1) >= 0 ? 1 : -1);
+    Finish(fluid_synth_sfload(synth.get(), path.c_str(), 1) >= 0 ? 1 : -1);
   }
 
   // True when messages can go straight to FluidSynth; the first call after the soundfont is in
@@ -137,11 +138,11 @@ std::unique_ptr<FluidSynthesizer> FluidSynthesizer::Open(const std::string& soun
   if (!LooksLikeSoundFont(soundFont, why)) return nullptr;
   SilenceFluidLog();
   auto impl = std::make_unique<Impl>();
-  impl->settings = new_fluid_settings();
+  impl->settings.reset(new_fluid_settings());
   if (impl->settings) {
-    fluid_settings_setnum(impl->settings, "synth.sample-rate", sampleRate);
-    fluid_settings_setint(impl->settings, "synth.threadsafe-api", 1);
-    impl->synth = new_fluid_synth(impl->settings);
+    fluid_settings_setnum(impl->settings.get(), "synth.sample-rate", sampleRate);
+    fluid_settings_setint(impl->settings.get(), "synth.threadsafe-api", 1);
+    impl->synth.reset(new_fluid_synth(impl->settings.get()));
   }
   if (!impl->synth) {
     *why = "FluidSynth could not make a synthesizer";
@@ -172,7 +173,7 @@ void FluidSynthesizer::ShortMessage(uint32_t message) {
 }
 
 void FluidSynthesizer::Impl::Apply(uint32_t message) {
-  fluid_synth_t* s = synth;
+  fluid_synth_t* s = synth.get();
   const int status = static_cast<int>(message & 0xFF);
   const int channel = status & 0x0F;
   const int data1 = static_cast<int>((message >> 8) & 0x7F);
@@ -216,15 +217,15 @@ void FluidSynthesizer::LongMessage(const uint8_t* data, size_t size) {
 void FluidSynthesizer::Impl::ApplyLong(const uint8_t* data, size_t size) {
   // FluidSynth takes the bytes between 0xF0 and 0xF7.
   const size_t inner = data[size - 1] == 0xF7 ? size - 2 : size - 1;
-  fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner),
+  fluid_synth_sysex(synth.get(), reinterpret_cast<const char*>(data + 1), static_cast<int>(inner),
                     nullptr, nullptr, nullptr, 0);
 }
 
 void FluidSynthesizer::AllNotesOff() {
   impl_->Deliver(
       [&] {
-        for (int channel = 0; channel < 16; ++channel) fluid_synth_cc(impl_->synth, channel, 64, 0);
-        fluid_synth_all_notes_off(impl_->synth, -1);
+        for (int channel = 0; channel < 16; ++channel) fluid_synth_cc(impl_->synth.get(), channel, 64, 0);
+        fluid_synth_all_notes_off(impl_->synth.get(), -1);
       },
       [&] {
         // No note sounds yet; only the pedals' release has to be remembered.
@@ -242,7 +243,7 @@ void FluidSynthesizer::Render(float* stereo, int32_t frames) {
     std::memset(stereo, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
     return;
   }
-  fluid_synth_write_float(impl_->synth, frames, stereo, 0, 2, stereo, 1, 2);
+  fluid_synth_write_float(impl_->synth.get(), frames, stereo, 0, 2, stereo, 1, 2);
 }
 
 }  // namespace platform

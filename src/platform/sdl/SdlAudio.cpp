@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/AudioDevice.h"
+#include "platform/CHandle.h"
 #include "platform/MidiOutput.h"
 #include "platform/MidiTimer.h"
 #include "platform/sdl/FluidSynth.h"
@@ -39,6 +40,10 @@ struct Mixer {
   std::vector<VoiceState*> voices;
   SdlMidiOutput* music = nullptr;
   int32_t framesToTick = 0;
+  // The player's volumes as gains. At 1 a sample passes bit for bit; at 0 nothing of the source
+  // is added, while its voices and the song go on as if heard.
+  float soundGain = 1.0f;
+  float musicGain = 1.0f;
 
   void Mix(float* out, int32_t frames);
 };
@@ -52,6 +57,9 @@ class SdlVoice : public SoundVoice {
     std::lock_guard<std::mutex> guard(mixer_->mutex);
     mixer_->voices.push_back(&state_);
   }
+  // The mixer holds the address of `state_`: a copy would be played by nobody.
+  SdlVoice(const SdlVoice&) = delete;
+  SdlVoice& operator=(const SdlVoice&) = delete;
   ~SdlVoice() override {
     std::lock_guard<std::mutex> guard(mixer_->mutex);
     auto& v = mixer_->voices;
@@ -68,7 +76,9 @@ class SdlVoice : public SoundVoice {
     state_.playing = true;
     return true;
   }
-  SdlVoice* Duplicate() const { return new SdlVoice(mixer_, state_.samples, blockAlign_, rate_); }
+  std::unique_ptr<SdlVoice> Duplicate() const {
+    return std::make_unique<SdlVoice>(mixer_, state_.samples, blockAlign_, rate_);
+  }
 
  private:
   Mixer* mixer_;
@@ -106,25 +116,24 @@ class SdlAudioDevice : public AudioDevice {
       const uint64_t frames =
           static_cast<uint64_t>(whole / format.blockAlign) * Rate / format.samplesPerSec + 64;
       converted->reserve(2 * static_cast<size_t>(frames));
-      SDL_AudioStream* stream =
+      const CHandle<SDL_AudioStream, SDL_FreeAudioStream> stream(
           SDL_NewAudioStream(source, static_cast<Uint8>(format.channels),
-                             static_cast<int>(format.samplesPerSec), AUDIO_F32SYS, 2, Rate);
+                             static_cast<int>(format.samplesPerSec), AUDIO_F32SYS, 2, Rate));
       if (!stream) return nullptr;
       // SDL 2.26 loses samples when one put makes much output at once, so the sound goes in
       // small whole blocks.
       const uint32_t chunk = std::max<uint32_t>(1, 256 / format.blockAlign) * format.blockAlign;
       bool ok = true;
       for (uint32_t done = 0; ok && done < whole; done += chunk) {
-        ok = SDL_AudioStreamPut(stream, samples + done,
+        ok = SDL_AudioStreamPut(stream.get(), samples + done,
                                 static_cast<int>(std::min(chunk, whole - done))) == 0;
       }
-      ok = ok && SDL_AudioStreamFlush(stream) == 0;
+      ok = ok && SDL_AudioStreamFlush(stream.get()) == 0;
       float part[1024];
       int got = 0;
-      while (ok && (got = SDL_AudioStreamGet(stream, part, sizeof part)) > 0) {
+      while (ok && (got = SDL_AudioStreamGet(stream.get(), part, sizeof part)) > 0) {
         converted->insert(converted->end(), part, part + got / static_cast<int>(sizeof(float)));
       }
-      SDL_FreeAudioStream(stream);
       if (!ok || got < 0) return nullptr;
     }
     return std::make_unique<SdlVoice>(mixer_, std::move(converted), format.blockAlign,
@@ -132,7 +141,7 @@ class SdlAudioDevice : public AudioDevice {
   }
 
   std::unique_ptr<SoundVoice> DuplicateVoice(SoundVoice& original) override {
-    return std::unique_ptr<SoundVoice>(static_cast<SdlVoice&>(original).Duplicate());
+    return static_cast<SdlVoice&>(original).Duplicate();
   }
 
  private:
@@ -230,17 +239,31 @@ void Mixer::Mix(float* out, int32_t frames) {
   } else {
     std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
   }
+  if (musicGain == 0.0f) {
+    // Rendered all the same, so that the synthesizer stays where the song is.
+    std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
+  } else if (musicGain != 1.0f) {
+    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] *= musicGain;
+  }
   for (VoiceState* v : voices) {
     if (!v->playing) continue;
     const SampleBuffer& s = *v->samples;
     const size_t total = s.size() / 2;
     const size_t n = std::min(static_cast<size_t>(frames), total - std::min(v->frame, total));
     const float* from = s.data() + 2 * v->frame;
-    for (size_t i = 0; i < 2 * n; ++i) out[i] += from[i];
+    if (soundGain == 1.0f) {
+      for (size_t i = 0; i < 2 * n; ++i) out[i] += from[i];
+    } else if (soundGain != 0.0f) {
+      for (size_t i = 0; i < 2 * n; ++i) out[i] += from[i] * soundGain;
+    }
     v->frame += n;
     if (v->frame >= total) v->playing = false;
   }
   for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = Limit(out[i]);
+}
+
+float Gain(int32_t volume) {
+  return static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f;
 }
 
 void AudioCallback(void* user, Uint8* stream, int len) {
@@ -252,6 +275,8 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
  public:
   SdlAudioHostImpl(const SdlAudioOptions& options, std::function<void()> beforeSoundFontLoads)
       : options_(options), beforeSoundFontLoads_(std::move(beforeSoundFontLoads)) {
+    mixer_.soundGain = Gain(options.soundVolume);
+    mixer_.musicGain = Gain(options.musicVolume);
     audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (audioReady_) {
       SDL_AudioSpec want;

@@ -17,6 +17,9 @@ struct SdlAudioOptions {
   bool headless = false;   // no message box: the message goes to stderr only
   std::string soundFont;   // empty: Debian's General MIDI soundfont
   bool manualMix = false;  // tests: the device stays paused and Mix is called by hand
+  // 0 (silent) to 100 (the designed level), a linear gain on the sound effects and the music.
+  int32_t soundVolume = 100;
+  int32_t musicVolume = 100;
 };
 
 class SdlAudioHost {

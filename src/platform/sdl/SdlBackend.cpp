@@ -14,6 +14,7 @@ SdlOptions VideoOptions(const HostOptions& options) {
   video.windowScale = options.windowScale;
   video.greenMask = options.greenMask;
   video.script = options.script;
+  video.padMappings = options.padMappings;
   return video;
 }
 
@@ -21,6 +22,8 @@ SdlAudioOptions AudioOptions(const HostOptions& options) {
   SdlAudioOptions audio;
   audio.headless = options.headless;
   audio.soundFont = options.soundFont;
+  audio.soundVolume = options.soundVolume;
+  audio.musicVolume = options.musicVolume;
   return audio;
 }
 
@@ -42,6 +45,7 @@ class SdlBackend final : public Host {
   void DestroyWindow() override { video_->DestroyWindow(); }
   void CaptureNextPresent() override { video_->CaptureNextPresent(); }
   bool TakeCapture(std::vector<uint8_t>* bmp) override { return video_->TakeCapture(bmp); }
+  ViewerKeys TakeViewerKeys() override { return video_->TakeViewerKeys(); }
 
  private:
   std::unique_ptr<SdlHost> video_;

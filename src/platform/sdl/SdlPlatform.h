@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Host.h"
 #include "platform/InputScript.h"
 #include "platform/Window.h"
 
@@ -18,7 +19,19 @@ struct SdlOptions {
   int32_t windowScale = 2;        // the window's client area is 320x240 times this
   uint32_t greenMask = 0x7E0;     // the display's 16-bit layout: 5-6-5, or 5-5-5 with 0x3E0
   InputScript* script = nullptr;  // replaces the keyboard and joystick when set
+  std::string padMappings;        // a file of SDL gamepad mappings, read before any pad opens
 };
+
+// Full screen shows a 640x480 logical screen on the whole output: scaled by the largest whole
+// factor that fits (at least 1) and centred, the rest black.
+constexpr int32_t LogicalWidth = 640;
+constexpr int32_t LogicalHeight = 480;
+struct LogicalScreenPlacement {
+  int32_t scale = 1;
+  int32_t x = 0;  // where the logical screen's top-left pixel lands on the output
+  int32_t y = 0;
+};
+LogicalScreenPlacement PlaceLogicalScreen(int32_t outputWidth, int32_t outputHeight);
 
 class SdlHost {
  public:
@@ -40,6 +53,8 @@ class SdlHost {
   // The BMP of the picture presented since CaptureNextPresent; false when none was. Either way
   // the request ends here. Writing it anywhere is the caller's part.
   virtual bool TakeCapture(std::vector<uint8_t>* bmp) = 0;
+  // The viewer keys seen by PollEvent since the last call.
+  virtual ViewerKeys TakeViewerKeys() = 0;
 };
 
 }  // namespace platform

@@ -1,0 +1,179 @@
+// The settings file on disk: where it lives, the first write and the ones that change nothing,
+// and every way it can fail to be read or written, each said in one line, once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/SettingsFile.h"
+
+namespace {
+
+TEST(SettingsFolder, TheXdgFolderFirstThenHomeAndNeverARelativeOne) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* folder;  // "" when there is none
+    const char* why;
+  } cases[] = {
+      {"/x/config", "/home/p", "/x/config/veldrane", ""},
+      {nullptr, "/home/p", "/home/p/.config/veldrane", ""},
+      {"", "/home/p/", "/home/p/.config/veldrane", ""},
+      {"relative/config", "/home/p", "/home/p/.config/veldrane", ""},
+      {nullptr, nullptr, "", "neither XDG_CONFIG_HOME nor HOME is set"},
+      {"", "", "", "neither XDG_CONFIG_HOME nor HOME is set"},
+      {"relative", nullptr, "", "XDG_CONFIG_HOME is no absolute path and HOME is not set"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(SettingsFolder(c.xdg, c.home, &why), c.folder)
+        << (c.xdg ? c.xdg : "null") << " " << (c.home ? c.home : "null");
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+class SettingsOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "settings-file-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    const std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static ino_t Inode(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+  static size_t Lines(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+  }
+  std::string dir_;
+};
+
+TEST_F(SettingsOnDisk, TheFirstSaveMakesTheFoldersAndLaterOnesOnlyWriteAChange) {
+  SettingsFile file;
+  file.SetFolder(dir_ + "/config/veldrane");
+  Settings settings;
+  testing::internal::CaptureStderr();
+  file.Load(&settings);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no file yet is said once it is made";
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(file.Save(settings));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Lines(said), 1u);
+  EXPECT_NE(said.find("there were no settings yet; they are kept in " + file.Path()),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Read(file.Path()), FormatSettings(settings));
+  struct stat st;
+  ASSERT_EQ(stat((dir_ + "/config").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "a folder the game makes is the player's alone";
+
+  const ino_t first = Inode(file.Path());
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(file.Save(settings));
+  EXPECT_EQ(Inode(file.Path()), first) << "the same text is not written again";
+  settings.musicVolume = 40;
+  EXPECT_TRUE(file.Save(settings));
+  EXPECT_NE(Inode(file.Path()), first) << "a change replaces the file";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  SettingsFile again;
+  again.SetFolder(dir_ + "/config/veldrane");
+  Settings back;
+  again.Load(&back);
+  EXPECT_EQ(back.musicVolume, 40);
+  const ino_t kept = Inode(again.Path());
+  EXPECT_TRUE(again.Save(back));
+  EXPECT_EQ(Inode(again.Path()), kept) << "a file read as it is written is left alone";
+}
+
+TEST_F(SettingsOnDisk, AFileThatCannotBeReadGivesTheDesignedSettingsAndOneLine) {
+  struct Case {
+    const char* name;
+    void (*plant)(const std::string& path);
+    const char* said;
+  } cases[] = {
+      {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }, "is not a regular file"},
+      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "is not a regular file"},
+      {"too large",
+       [](const std::string& p) {
+         Write(p, "[volume]\nse = 5\n" + std::string(SettingsFile::MaxBytes, ';'));
+       },
+       "is larger than"},
+      {"corrupt", [](const std::string& p) { Write(p, "[volume]\nse = 5\n\x01\x02\n[keys"); },
+       "line 3: not a setting"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsFile file;
+    file.SetFolder(dir_ + "/" + std::to_string(++n));
+    ASSERT_EQ(mkdir(file.Folder().c_str(), 0700), 0);
+    c.plant(file.Path());
+    Settings settings;
+    testing::internal::CaptureStderr();
+    file.Load(&settings);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Lines(said), 1u) << said;
+    EXPECT_NE(said.find(file.Path()), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    // What could be read of a corrupt file stands; nothing of one that could not be read.
+    EXPECT_EQ(settings.soundVolume, std::string(c.name) == "corrupt" ? 5 : 100);
+  }
+}
+
+TEST_F(SettingsOnDisk, AFailedSaveIsSaidOnceAndTheGameGoesOn) {
+  // Tests may run as root, whom permission bits do not stop: a folder that cannot be made (its
+  // parent is a file) and a settings file that is a folder fail for root too.
+  Write(dir_ + "/file", "x");
+  SettingsFile underFile;
+  underFile.SetFolder(dir_ + "/file/veldrane");
+  SettingsFile folderInTheWay;
+  folderInTheWay.SetFolder(dir_ + "/cfg");
+  ASSERT_EQ(mkdir(folderInTheWay.Folder().c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(folderInTheWay.Path().c_str(), 0700), 0);
+  struct Case {
+    SettingsFile* file;
+    const char* why;
+    size_t loadLines;
+  } cases[] = {{&underFile, "Not a directory", 0}, {&folderInTheWay, "is a folder", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Settings settings;
+    testing::internal::CaptureStderr();
+    c.file->Load(&settings);
+    EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), c.loadLines);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(c.file->Save(settings));
+    settings.soundVolume = 10;
+    EXPECT_FALSE(c.file->Save(settings));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Lines(said), 1u) << said;
+    EXPECT_NE(said.find("cannot keep the settings in " + c.file->Path()), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+  }
+  EXPECT_EQ(Read(dir_ + "/file"), "x");
+}
+
+}  // namespace
