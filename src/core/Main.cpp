@@ -16,10 +16,12 @@
 #include "core/Game.h"
 #include "core/Options.h"
 #include "core/RunSession.h"
+#include "draw/Chdraw.h"
 #include "input/Chinput.h"
 #include "platform/Host.h"
 #include "platform/InputScript.h"
 #include "platform/ProcessStart.h"
+#include "stage/Telop.h"
 
 namespace {
 
@@ -52,6 +54,29 @@ uint8_t ButtonBits(const ButtonState& b) {
   return bits;
 }
 
+// "PAUSE" in the game's own font, the glyphs spaced as the text lines space them, for the host
+// to show over the last picture while paused. Null when the font is not loaded.
+std::unique_ptr<platform::Surface> PauseBanner() {
+  if (!chdraw || !chdraw->ready || !chdraw->canvas) return nullptr;
+  const SpriteSheet& font = chdraw->sheets[Telop::FontSlot];
+  if (!font.surface || font.columns <= 0) return nullptr;
+  static const char text[] = "PAUSE";
+  constexpr int32_t length = sizeof text - 1;
+  constexpr int32_t advance = 8;
+  auto line = std::make_unique<platform::Surface>(advance * (length - 1) + font.cellWidth,
+                                                  font.cellHeight, chdraw->canvas->GreenMask());
+  line->Fill(0);
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t cell = Telop::GlyphCell(static_cast<uint8_t>(text[i]));
+    if (cell >= font.cellCount) return nullptr;
+    const int32_t x = (cell % font.columns) * font.cellWidth;
+    const int32_t y = (cell / font.columns) * font.cellHeight;
+    line->BltFast(advance * i, 0, *font.surface,
+                  platform::Rect{x, y, x + font.cellWidth, y + font.cellHeight}, true);
+  }
+  return line;
+}
+
 }  // namespace
 
 int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
@@ -79,6 +104,9 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   hostOptions.greenMask = options.greenMask;
   hostOptions.script = session.Script();
   hostOptions.soundFont = options.soundFont;
+  hostOptions.fullScreenFill = options.fullScreenFill;
+  hostOptions.vsync = options.vsync;
+  hostOptions.pauseOnFocusLoss = options.pauseOnFocusLoss;
   std::unique_ptr<platform::Host> host = startHost(hostOptions);
 
   FillTrigTables();
@@ -91,10 +119,12 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   start.windowed = options.windowed;
   auto game = std::make_unique<Game>(host->GetWindow(), start);
   if (options.noWait) game->settings.frameWait = 0;
+  if (std::unique_ptr<platform::Surface> banner = PauseBanner()) host->SetPauseBanner(*banner);
 
   RunSession::End end = RunSession::End::Frames;
   int64_t t = 0;
   std::vector<uint8_t> picture;
+  bool paused = false;
   for (;;) {
     if (stopSignal != 0) {
       end = RunSession::End::Signal;
@@ -110,6 +140,17 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       // first device drives the seven buttons as if it had been there from the start.
       if (host->TakeInputDevicesChanged()) chinput->Create(host->GetWindow());
       continue;
+    }
+    // Paused, no frame runs: the game sees nothing of the pause, and the first frame after it
+    // waits its whole 26 ms from the moment play resumes.
+    if (host->Paused()) {
+      paused = true;
+      host->WaitEvent(100);
+      continue;
+    }
+    if (paused) {
+      paused = false;
+      game->frameMark = game->clock->NowMs();
     }
     if (options.frames >= 0 && t >= options.frames) break;
     if (platform::InputScript* script = session.Script()) script->SetFrame(t);

@@ -28,6 +28,9 @@ struct Options {
   std::string recordFile;
   std::string replayFile;
   bool reportStartup = false;
+  bool fullScreenFill = false;
+  bool vsync = true;
+  bool pauseOnFocusLoss = true;
 };
 
 // False with a message for the user when an option or its value is not understood.

@@ -20,6 +20,11 @@ struct HostOptions {
   uint32_t greenMask = 0x7E0;     // the display's 16-bit layout: 5-6-5, or 5-5-5 with 0x3E0
   InputScript* script = nullptr;  // replaces the keyboard and joystick when set
   std::string soundFont;          // empty: the back end's own General MIDI soundfont
+  // Full screen fills the output with the picture's 4:3 shape kept instead of showing it at
+  // the largest whole scale (uneven pixels, no wider bars).
+  bool fullScreenFill = false;
+  bool vsync = true;             // present in step with the display's refresh where offered
+  bool pauseOnFocusLoss = true;  // never with a script or headless
 };
 
 // Started once, before the game object; destroyed after it. Whatever device is missing, the
@@ -41,6 +46,15 @@ class Host {
   // The BMP of the picture presented since CaptureNextPresent; false when none was. Either way
   // the request ends here. Writing it anywhere is the caller's part.
   virtual bool TakeCapture(std::vector<uint8_t>* bmp) = 0;
+
+  // True while the player holds the game (P, Pause, the pad's Start, or the window without the
+  // focus): no frame may run, and the sound and music hold where they are.
+  virtual bool Paused() { return false; }
+  // Sleeps until an event waits or `ms` have passed; the loop's rest while paused.
+  virtual void WaitEvent(int32_t ms) { (void)ms; }
+  // The line shown over the last picture while paused, in the canvas' 16-bit layout, colour 0
+  // clear. It goes to the screen alone, never into a frame's picture or a capture.
+  virtual void SetPauseBanner(const Surface& banner) { (void)banner; }
 };
 
 // A back end's start function; it never fails as a whole.
