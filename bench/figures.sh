@@ -162,7 +162,13 @@ if command -v Xvfb > /dev/null; then
     kill "$pid" 2> /dev/null || true
     wait "$pid" 2> /dev/null || true
     row "CPU share of paced play, X11 window, $what" "$share" "%" 10
-    interval_rows "X11 window, $what" "$(frame_intervals --window $vsync)"
+    line=$(frame_intervals --window $vsync)
+    # With vsync a frame's trace line comes after the refresh its picture waited for, so the
+    # lines land on the refresh (16.7 ms apart at 60 Hz) and their spacing spreads; the frames
+    # themselves still run every 26 ms, which their mean shows.
+    row "frames a second over 60 s, X11 window, $what" \
+      "$(awk -v m="$(field "$line" mean)" 'BEGIN { print 1000 / m }')" "/s" 38.2 ">="
+    interval_rows "X11 window, $what" "$line"
   done
   row "start-up to the first presented frame, X11 window" "$(startup_ms --window)" ms 150
   kill "$xpid"

@@ -89,8 +89,9 @@ frames_pass() {
   until_traced "t >= ${t:-0} + $1"
 }
 
+# The running game's own window: another game may have one of the same name.
 window_up() {
-  wid=$(xdotool search --name '^VELDRANE$' 2> /dev/null | head -n 1)
+  wid=$(xdotool search --all --pid "$gpid" --name '^VELDRANE$' 2> /dev/null | head -n 1)
   [ -n "$wid" ]
 }
 
