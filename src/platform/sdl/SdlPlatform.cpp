@@ -289,7 +289,8 @@ class SdlWindow : public Window {
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
       }
     }
-    SDL_ShowCursor(shownFull_ ? SDL_DISABLE : (cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE));
+    // As the game's own switches set it (a re-creation sets it again from its count).
+    SDL_ShowCursor(shownFull_ ? SDL_DISABLE : SDL_ENABLE);
   }
   void ToggleFullScreen() {
     ShowFullScreen(!shownFull_, false);
