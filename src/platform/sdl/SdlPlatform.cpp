@@ -22,8 +22,8 @@ class SdlWindow;
 
 class SdlDisplay : public Display {
  public:
-  SdlDisplay(SdlWindow* owner, SDL_Window* window, SDL_Renderer* renderer, uint32_t greenMask)
-      : owner_(owner), window_(window), renderer_(renderer), greenMask_(greenMask) {
+  SdlDisplay(SdlWindow* owner, SDL_Renderer* renderer, uint32_t greenMask)
+      : owner_(owner), renderer_(renderer), greenMask_(greenMask) {
     // Under the dummy driver nothing can be seen: scaling every frame into its invisible window
     // would cost most of a headless run, so the picture only goes to a pending capture.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -55,7 +55,6 @@ class SdlDisplay : public Display {
   void DrawBanner(const SDL_Rect& picture);
 
   SdlWindow* owner_;
-  SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;
   int32_t textureWidth_ = 0;
@@ -193,7 +192,7 @@ class SdlWindow : public Window {
     if (!renderer) return nullptr;
     // Every picture is placed in output pixels by the display itself.
     SDL_RenderSetLogicalSize(renderer, 0, 0);
-    return std::make_unique<SdlDisplay>(this, window_, renderer, options_.greenMask);
+    return std::make_unique<SdlDisplay>(this, renderer, options_.greenMask);
   }
   int32_t DesktopBitsPerPixel() override {
     SDL_DisplayMode mode;
