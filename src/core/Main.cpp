@@ -19,10 +19,13 @@
 #include "core/RunSession.h"
 #include "core/Settings.h"
 #include "core/SettingsFile.h"
+#include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "input/Chinput.h"
 #include "platform/Host.h"
 #include "platform/InputScript.h"
 #include "platform/ProcessStart.h"
+#include "stage/Telop.h"
 
 namespace {
 
@@ -53,6 +56,29 @@ uint8_t ButtonBits(const ButtonState& b) {
   uint8_t bits = 0;
   for (int32_t i = 0; i < 7; ++i) bits |= static_cast<uint8_t>((b[i] ? 1u : 0u) << i);
   return bits;
+}
+
+// "PAUSE" in the game's own font, the glyphs spaced as the text lines space them, for the host
+// to show over the last picture while paused. Null when the font is not loaded.
+std::unique_ptr<platform::Surface> PauseBanner(const Chdraw& chdraw) {
+  if (!chdraw.ready || !chdraw.canvas) return nullptr;
+  const SpriteSheet& font = chdraw.sheets[SheetLFont];
+  if (!font.surface || font.columns <= 0) return nullptr;
+  static const char text[] = "PAUSE";
+  constexpr int32_t length = sizeof text - 1;
+  constexpr int32_t advance = 8;
+  auto line = std::make_unique<platform::Surface>(advance * (length - 1) + font.cellWidth,
+                                                  font.cellHeight, chdraw.canvas->GreenMask());
+  line->Fill(0);
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t cell = Telop::GlyphCell(static_cast<uint8_t>(text[i]));
+    if (cell >= font.cellCount) return nullptr;
+    const int32_t x = (cell % font.columns) * font.cellWidth;
+    const int32_t y = (cell / font.columns) * font.cellHeight;
+    line->BltFast(advance * i, 0, *font.surface,
+                  platform::Rect{x, y, x + font.cellWidth, y + font.cellHeight}, true);
+  }
+  return line;
 }
 
 }  // namespace
@@ -95,6 +121,10 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   if (readSettings) hostOptions.padMappings = settingsFile.PadMappingsPath();
   hostOptions.soundVolume = settings.soundVolume;
   hostOptions.musicVolume = settings.musicVolume;
+  hostOptions.fullScreenFill =
+      options.fullScreenFill || settings.fullScreenScaling == FullScreenScaling::Fill;
+  hostOptions.vsync = options.vsync;
+  hostOptions.pauseOnFocusLoss = options.pauseOnFocusLoss;
   std::unique_ptr<platform::Host> host = startHost(hostOptions);
 
   FillTrigTables();
@@ -130,12 +160,16 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   if (options.noWait) game->settings.frameWait = 0;
   session.Start(seed, SettingsOf(*game));
   int32_t settingsApplied = game->settingsApplied;
+  if (std::unique_ptr<platform::Surface> banner = PauseBanner(*game->chdraw)) {
+    host->SetPauseBanner(*banner);
+  }
 
   // A replay can be paused, stepped and run fast by its viewer; a game played cannot (yet).
   ReplayViewer viewer;
   RunSession::End end = RunSession::End::Frames;
   int64_t t = 0;
   std::vector<uint8_t> picture;
+  bool paused = false;
   for (;;) {
     if (stopSignal != 0) {
       end = RunSession::End::Signal;
@@ -151,6 +185,18 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       // first device drives the seven buttons as if it had been there from the start.
       if (host->TakeInputDevicesChanged()) game->chinput->Create(host->GetWindow());
       continue;
+    }
+    // Paused, no frame runs: the game sees nothing of the pause, and the first frame after it
+    // waits its whole 26 ms from the moment play resumes.
+    // A replay watched has the viewer's own pause, which steps frames too.
+    if (host->Paused() && !session.Replaying()) {
+      paused = true;
+      host->WaitEvent(100);
+      continue;
+    }
+    if (paused) {
+      paused = false;
+      game->frameMark = game->clock->NowMs();
     }
     if (options.frames >= 0 && t >= options.frames) break;
     const platform::ViewerKeys keys = host->TakeViewerKeys();

@@ -8,13 +8,19 @@
 const char* const OptionsHelp =
     "Usage: veldrane [OPTIONS]\n"
     "A 320x240 horizontal shoot-'em-up. Cursor keys move, Z fires and confirms, X changes the\n"
-    "option formation, C takes the highlighted power-up, Escape quits.\n"
+    "option formation, C takes the highlighted power-up, Escape quits. P, Pause or a gamepad's\n"
+    "Start pauses and resumes (so does leaving the window); Alt+Enter or F11 switches between\n"
+    "full screen and the window, which can be resized freely.\n"
     "\n"
     "Options:\n"
     "  --help                  show this text and exit\n"
     "  --window[=SCALE]        start in a window, 320x240 times SCALE (1..8; default: the\n"
     "                          settings' window_scale, 2)\n"
-    "  --fullscreen            start full screen, the picture doubled (the designed start)\n"
+    "  --fullscreen            start full screen at the largest whole scale (the designed\n"
+    "                          start, doubled, on a 640x480 screen)\n"
+    "  --fill                  full screen fills the screen, 4:3 kept (pixels uneven)\n"
+    "  --no-vsync              present at once instead of at the display's next refresh\n"
+    "  --no-focus-pause        go on playing when the window loses the focus\n"
     "  --defaults              start with the designed settings; read and write no settings\n"
     "                          file (see below)\n"
     "  --seed N                seed the random source with N instead of the time\n"
@@ -117,6 +123,15 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     } else if (arg == "--defaults") {
       if (!noValue()) return false;
       options->defaults = true;
+    } else if (arg == "--fill") {
+      if (!noValue()) return false;
+      options->fullScreenFill = true;
+    } else if (arg == "--no-vsync") {
+      if (!noValue()) return false;
+      options->vsync = false;
+    } else if (arg == "--no-focus-pause") {
+      if (!noValue()) return false;
+      options->pauseOnFocusLoss = false;
     } else if (arg == "--seed") {
       if (!takeValue(&v)) return false;
       if (!ParseInteger(v, 0, UINT32_MAX, &n)) {

@@ -7,9 +7,9 @@
 # Each run is recorded. Each screen capture, of the title and of a play frame, must be the game's
 # own picture of a frame presented while it was taken (from a headless replay of the record),
 # scaled by the mode's whole factor with nothing between the pixels and centred on black. On the
-# 1280x1024 screen: the window is the picture times 2 in the middle; full screen is the 640x480
-# logical screen times 2 (the largest whole factor that fits), so the doubled picture is times 4
-# at +0+32 and the unscaled one times 2 in the middle.
+# 1280x1024 screen: the window is the picture times 2 in the middle; full screen is the picture
+# times 4 (the largest whole factor that fits) at +0+32, and the unscaled one pixel for pixel in
+# the middle.
 #
 # Skipped, with a message, where Xvfb, xdotool or ImageMagick are missing; the runs under the
 # window manager alone where jwm is.
@@ -206,7 +206,7 @@ full="${screen_w}x${screen_h}+0+0"
 run_mode window "" "640x480+320+272" 2 320 272 --window
 # With no window manager nobody resizes the full-screen window but the game itself.
 run_mode fullscreen-doubled "" "$full" 4 0 32
-run_mode fullscreen-unscaled "$to_unscaled" "$full" 2 320 272
+run_mode fullscreen-unscaled "$to_unscaled" "$full" 1 480 392
 
 if ! command -v jwm > /dev/null; then
   echo "SKIPPED full screen under a window manager: jwm is not installed" \
@@ -224,5 +224,5 @@ wmpid=$!
 jwm_ready() { [ "$(windows)" -gt "$before" ]; }
 poll jwm_ready || fail "jwm did not start: $(cat jwm.log)"
 run_mode wm-fullscreen-doubled "" "$full" 4 0 32
-run_mode wm-fullscreen-unscaled "$to_unscaled" "$full" 2 320 272
+run_mode wm-fullscreen-unscaled "$to_unscaled" "$full" 1 480 392
 echo ok
