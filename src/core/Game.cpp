@@ -48,8 +48,10 @@ Game::Game(platform::Window* gameWindow, const GameStart& start)
   stage->endCountdown = &endCountdown;
 
   chinput->Create(window);
-  chsound->Create(window);
-  chmidi->Open(false);
+  if (!start.silent) {
+    chsound->Create(window);
+    chmidi->Open(false);
+  }
   // The millisecond clock already runs at 1 ms resolution; nothing to ask for here.
 
   chdraw->doubled = true;

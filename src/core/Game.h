@@ -40,6 +40,7 @@ struct GameStart {
   bool windowed = false;             // start in the window instead of full screen, doubled
   platform::Clock* clock = nullptr;  // the system clock when null
   uint32_t seed = 1;                 // of the random source; the shell passes the calendar time
+  bool silent = false;  // open no sound device and no music output (a game played aside)
 };
 
 // The game object's own fields that decide frames, as a saved game carries them.

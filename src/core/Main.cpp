@@ -53,7 +53,7 @@ uint8_t ButtonBits(const ButtonState& b) {
 
 }  // namespace
 
-int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
+int VeldraneMain(int argc, char** argv, platform::StartHost startHost, StartAutopilot startPilot) {
   const auto mainEntered = std::chrono::steady_clock::now();
   Options options;
   std::string error;
@@ -64,6 +64,10 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   if (options.help) {
     std::fputs(OptionsHelp, stdout);
     return 0;
+  }
+  if (options.autopilot && !startPilot) {
+    std::fprintf(stderr, "veldrane: this build has no autopilot\n");
+    return RunSession::ExitBadStart;
   }
 
   RunSession session;
@@ -90,6 +94,9 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   start.seed = seed;
   auto game = std::make_unique<Game>(host->GetWindow(), start);
   if (options.noWait) game->settings.frameWait = 0;
+  // The pilot's buttons go in through the session's input script, one frame at a time.
+  std::unique_ptr<Autopilot> pilot = options.autopilot ? startPilot(*game) : nullptr;
+  std::vector<uint8_t> pilotFrame(1, 0);
 
   RunSession::End end = RunSession::End::Frames;
   int64_t t = 0;
@@ -111,7 +118,13 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       continue;
     }
     if (options.frames >= 0 && t >= options.frames) break;
-    if (platform::InputScript* script = session.Script()) script->SetFrame(t);
+    if (platform::InputScript* script = session.Script()) {
+      if (pilot) {
+        pilotFrame[0] = pilot->NextButtons(*game);
+        script->SetFrames(pilotFrame);
+      }
+      script->SetFrame(t);
+    }
     const bool wantsPicture = session.WantsPicture(t);
     if (wantsPicture) host->CaptureNextPresent();
     const int32_t readsBefore = game->chinput->readCount;

@@ -29,6 +29,8 @@ const char* const OptionsHelp =
     "  --replay FILE           play a recorded replay back and verify it\n"
     "  --report-startup        print the milliseconds from process start to the first\n"
     "                          presented frame on stderr\n"
+    "  --autopilot             the game plays itself from the title (with --record, a replay\n"
+    "                          of the pilot's buttons)\n"
     "\n"
     "Exit codes: 0 done, 2 nothing played (bad option or file), 3 replay mismatch, 4 an output\n"
     "could not be written, 128+N ended by signal N with every output finished.\n";
@@ -110,6 +112,9 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
         return false;
       }
       options->frames = n;
+    } else if (arg == "--autopilot") {
+      if (!noValue()) return false;
+      options->autopilot = true;
     } else if (arg == "--no-wait") {
       if (!noValue()) return false;
       options->noWait = true;

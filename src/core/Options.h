@@ -28,6 +28,7 @@ struct Options {
   std::string recordFile;
   std::string replayFile;
   bool reportStartup = false;
+  bool autopilot = false;
 };
 
 // False with a message for the user when an option or its value is not understood.
