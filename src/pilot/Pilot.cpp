@@ -1,15 +1,11 @@
-// The lookahead search and the scratch game it runs in.
+// The lookahead search.
 #include "pilot/Pilot.h"
-
-#include <cstring>
 
 #include "actors/Player.h"
 #include "core/Game.h"
 #include "core/GameState.h"
 #include "input/Chinput.h"
-#include "platform/Clock.h"
-#include "platform/InputDevice.h"
-#include "platform/Window.h"
+#include "pilot/ScratchGame.h"
 
 namespace pilot {
 
@@ -46,69 +42,10 @@ constexpr int64_t LossCost = 1000000000;  // the ship destroyed
 constexpr int64_t PowerUpGain = 400;      // per capsule picked up
 constexpr int64_t HomeCost = 3;           // per pixel from home at the end
 
-const uint8_t KeyCodes[7] = {platform::KeyUp,    platform::KeyDown, platform::KeyLeft,
-                             platform::KeyRight, platform::KeyZ,    platform::KeyX,
-                             platform::KeyC};
-
-// The scratch game's keyboard: it holds whatever the search holds.
-class PilotKeyboard : public platform::KeyboardDevice {
- public:
-  explicit PilotKeyboard(const uint8_t* held) : held_(held) {}
-  bool Acquire() override { return true; }
-  platform::DeviceResult GetState(uint8_t keys[256]) override {
-    std::memset(keys, 0, 256);
-    for (int i = 0; i < 7; ++i) {
-      if (*held_ & (1u << i)) keys[KeyCodes[i]] = 0x80;
-    }
-    return platform::DeviceResult::Ok;
-  }
-
- private:
-  const uint8_t* held_;
-};
-
-// Time stands still for the scratch game: it never waits between its frames.
-class StillClock : public platform::Clock {
- public:
-  int32_t NowMs() override { return 1000; }
-  void SleepMs(int32_t) override {}
-};
-
-StillClock stillClock;
-
 }  // namespace
 
-// A window with a keyboard and no display. Without a display the drawing layer keeps its pixels
-// to itself, but every actor still runs its Draw, where some of them count down or draw random
-// numbers: the scratch game decides its frames exactly as the live one does.
-class ScratchWindow : public platform::Window {
- public:
-  std::unique_ptr<platform::Display> CreateDisplay() override { return nullptr; }
-  int32_t DesktopBitsPerPixel() override { return 16; }
-  bool GetWindowRect(platform::Rect* rect) override {
-    *rect = platform::Rect{0, 0, 320, 240};
-    return true;
-  }
-  bool MoveWindow(const platform::Rect&) override { return true; }
-  bool GetClientRect(platform::Rect* rect) override { return GetWindowRect(rect); }
-  bool ClientToScreen(int32_t*, int32_t*) override { return true; }
-  int32_t ShowCursor(bool show) override { return cursor += show ? 1 : -1; }
-  std::unique_ptr<platform::KeyboardDevice> CreateKeyboard() override {
-    return std::make_unique<PilotKeyboard>(&held);
-  }
-  std::unique_ptr<platform::JoystickDevice> CreateFirstJoystick() override { return nullptr; }
-
-  uint8_t held = 0;
-  int32_t cursor = 0;
-};
-
-Pilot::Pilot(const Game& live) : window_(std::make_unique<ScratchWindow>()) {
-  GameStart start;
-  start.windowed = true;
-  start.clock = &stillClock;
-  start.silent = true;
-  scratch_ = std::make_unique<Game>(window_.get(), start);
-  state_ = std::make_unique<GameState>();
+Pilot::Pilot(const Game& live)
+    : scratch_(std::make_unique<ScratchGame>()), state_(std::make_unique<GameState>()) {
   live.SaveState(state_.get());
 }
 
@@ -167,19 +104,17 @@ uint8_t Pilot::Extras(const GameState& state) const {
 }
 
 int64_t Pilot::Rollout(const GameState& state, int32_t d, uint8_t extras) {
-  Game& g = *scratch_;
-  g.RestoreState(state);
-  g.settings.frameWait = 0;
+  scratch_->Restore(state);
+  const Game& g = scratch_->game();
   const Player& p = *g.player;
   const int32_t score0 = g.score;
   int32_t hp = p.hp;
   int64_t value = 0;
   int32_t picked = 0;
   for (int32_t f = 0; f < Horizon; ++f) {
-    window_->held = static_cast<uint8_t>((f < HoldFrames ? DirectionBits[d] : 0) | BitFire |
-                                         (f == 0 ? extras : 0));
     const int32_t powerBefore = p.powerCount;
-    g.Frame();
+    scratch_->Frame(static_cast<uint8_t>((f < HoldFrames ? DirectionBits[d] : 0) | BitFire |
+                                         (f == 0 ? extras : 0)));
     ++simulated_;
     if (p.powerCount > powerBefore) picked += p.powerCount - powerBefore;
     if (!p.active) return value - LossCost * (Horizon - f);

@@ -18,7 +18,7 @@ struct GameState;
 
 namespace pilot {
 
-class ScratchWindow;
+class ScratchGame;
 
 class Pilot : public Autopilot {
  public:
@@ -43,8 +43,7 @@ class Pilot : public Autopilot {
   // The value of moving in direction `d` from `state`; larger is better.
   int64_t Rollout(const GameState& state, int32_t d, uint8_t extras);
 
-  std::unique_ptr<ScratchWindow> window_;
-  std::unique_ptr<Game> scratch_;
+  std::unique_ptr<ScratchGame> scratch_;
   std::unique_ptr<GameState> state_;
   int64_t simulated_ = 0;
 };
