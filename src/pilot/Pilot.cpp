@@ -56,7 +56,15 @@ uint8_t Pilot::NextButtons(const Game& game) {
     // Start, once the title has faded in.
     return game.fadeCount == 0 && game.titleCursor == 0 ? BitFire : 0;
   }
-  if (game.scene < ScenePlay || game.scene > 5) return 0;
+  if (game.scene < ScenePlay || game.scene > 5) {
+    planLeft_ = 0;
+    return 0;
+  }
+  // The rest of the move chosen: only fire with it, as the search foresaw.
+  if (planLeft_ > 0) {
+    --planLeft_;
+    return plan_ | BitFire;
+  }
   game.SaveState(state_.get());
   const PlayerState& p = state_->player;
   // Before the ship is steerable (and after it is lost) fire is all there is to hold; on the
@@ -73,7 +81,9 @@ uint8_t Pilot::NextButtons(const Game& game) {
       bestValue = value;
     }
   }
-  return DirectionBits[best] | extras;
+  plan_ = DirectionBits[best];
+  planLeft_ = PlanFrames - 1;
+  return plan_ | extras;
 }
 
 uint8_t Pilot::Extras(const GameState& state) const {

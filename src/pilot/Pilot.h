@@ -23,10 +23,12 @@ class ScratchGame;
 class Pilot : public Autopilot {
  public:
   // How far it looks: each candidate holds its direction for HoldFrames, then keeps still, and
-  // is played for Horizon frames in all.
+  // is played for Horizon frames in all. The move chosen is held for PlanFrames (no more than
+  // HoldFrames, so that the frames held are the frames foreseen) before the next search.
   static constexpr int32_t Directions = 9;
   static constexpr int32_t HoldFrames = 8;
   static constexpr int32_t Horizon = 20;
+  static constexpr int32_t PlanFrames = 2;
 
   explicit Pilot(const Game& live);
   ~Pilot() override;
@@ -46,6 +48,8 @@ class Pilot : public Autopilot {
   std::unique_ptr<ScratchGame> scratch_;
   std::unique_ptr<GameState> state_;
   int64_t simulated_ = 0;
+  uint8_t plan_ = 0;      // the direction chosen by the last search
+  int32_t planLeft_ = 0;  // frames it is still held
 };
 
 // The shell's hook (StartAutopilot).

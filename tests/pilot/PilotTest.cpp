@@ -105,7 +105,7 @@ TEST_F(PilotTest, ItsSearchAllocatesNothing) {
   testing_support::countAllocations = false;
   EXPECT_EQ(testing_support::allocationsCounted, 0);
   EXPECT_EQ(pilot.SimulatedFrames() - before,
-            200 * pilot::Pilot::Directions * pilot::Pilot::Horizon);
+            200 / pilot::Pilot::PlanFrames * pilot::Pilot::Directions * pilot::Pilot::Horizon);
 }
 
 TEST_F(PilotTest, TheSameSeedGivesTheSameMovesAndTheShipIsSpared) {
