@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The autopilot over ten seeds, one whole stage each, headless and unpaced: per seed the hits
-# taken, the score and the play frames, and whether the stage was cleared with the ship alive.
+# taken, the score, the frames of play (the end's countdown included) and whether the stage was
+# cleared with the ship alive.
 #
 #   bench/pilot_seeds.sh [GAME] [FIRST_SEED] [COUNT]     (default build/veldrane 1 10)
 #
@@ -24,16 +25,16 @@ end=$(date +%s.%N)
 cleared=0
 printf '%6s %5s %8s %7s  %s\n' seed hits score frames result
 for s in $seeds; do
-  # The first game only: from the first play frame to the first frame back on the title.
-  read -r hits score frames alive stageEnd < <(awk '
+  # The first game only: from the first play frame to the first frame back on the title. The
+  # ship still flies in the last frame of play only when the stage's end brought the title back.
+  read -r hits score frames alive < <(awk '
     { for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
     v["scene"] == 2 && !over { play++; if (seen && v["hp"] < hp) hits += hp - v["hp"];
-      hp = v["hp"]; seen = 1; score = v["score"]; alive = v["player"];
-      if (v["telops"] == 6 && alive) stageEnd = 1 }
+      hp = v["hp"]; seen = 1; score = v["score"]; alive = v["player"] }
     v["scene"] == 0 && play > 0 { over = 1 }
-    END { print hits + 0, score + 0, play + 0, alive + 0, stageEnd + 0 }' "$WORK/$s.txt")
+    END { print hits + 0, score + 0, play + 0, alive + 0 }' "$WORK/$s.txt")
   result=lost
-  if [ "$alive" = 1 ] && [ "$stageEnd" = 1 ]; then
+  if [ "$alive" = 1 ]; then
     result=cleared
     cleared=$((cleared + 1))
   fi
