@@ -153,6 +153,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost, StartAuto
       break;
     }
   }
+  pilot.reset();
   game.reset();
   host.reset();
   return session.Finish(t, end, static_cast<int>(stopSignal));
