@@ -49,8 +49,10 @@ Game::Game(platform::Window* gameWindow, const GameStart& start)
 
   chinput->keys = start.keys;
   chinput->Create(window);
-  chsound->Create(window);
-  chmidi->Open(false);
+  if (!start.silent) {
+    chsound->Create(window);
+    chmidi->Open(false);
+  }
   // The millisecond clock already runs at 1 ms resolution; nothing to ask for here.
 
   // The display opens as the option screen's Return would set it up for that mode.

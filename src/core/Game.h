@@ -47,6 +47,7 @@ struct GameStart {
   KeyTable keys;                     // the keyboard key of each button
   platform::Clock* clock = nullptr;  // the system clock when null
   uint32_t seed = 1;                 // of the random source; the shell passes the calendar time
+  bool silent = false;  // open no sound device and no music output (a game played aside)
 };
 
 // The game object's own fields that decide frames, as a saved game carries them.

@@ -83,7 +83,7 @@ std::unique_ptr<platform::Surface> PauseBanner(const Chdraw& chdraw) {
 
 }  // namespace
 
-int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
+int VeldraneMain(int argc, char** argv, platform::StartHost startHost, StartAutopilot startPilot) {
   const auto mainEntered = std::chrono::steady_clock::now();
   Options options;
   std::string error;
@@ -96,6 +96,10 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
     return 0;
   }
   if (options.listReplays) return RunSession::ListKept(stdout);
+  if (options.autopilot && !startPilot) {
+    std::fprintf(stderr, "veldrane: this build has no autopilot\n");
+    return RunSession::ExitBadStart;
+  }
 
   RunSession session;
   if (!session.Open(&options)) return RunSession::ExitBadStart;
@@ -163,6 +167,9 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   if (std::unique_ptr<platform::Surface> banner = PauseBanner(*game->chdraw)) {
     host->SetPauseBanner(*banner);
   }
+  // The pilot's buttons go in through the session's input script, one frame at a time.
+  std::unique_ptr<Autopilot> pilot = options.autopilot ? startPilot(*game) : nullptr;
+  std::vector<uint8_t> pilotFrame(1, 0);
 
   // A replay can be paused, stepped and run fast by its viewer; a game played cannot (yet).
   ReplayViewer viewer;
@@ -208,7 +215,13 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       }
       game->settings.frameWait = next.paced && !options.noWait ? 1 : 0;
     }
-    if (platform::InputScript* script = session.Script()) script->SetFrame(t);
+    if (platform::InputScript* script = session.Script()) {
+      if (pilot) {
+        pilotFrame[0] = pilot->NextButtons(*game);
+        script->SetFrames(pilotFrame);
+      }
+      script->SetFrame(t);
+    }
     const bool wantsPicture = session.WantsPicture(t);
     if (wantsPicture) host->CaptureNextPresent();
     const int32_t readsBefore = game->chinput->readCount;
@@ -243,6 +256,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
     }
   }
   if (keepSettings) settingsFile.Save(settings);
+  pilot.reset();
   game.reset();
   host.reset();
   return session.Finish(t, end, static_cast<int>(stopSignal));

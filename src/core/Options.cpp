@@ -44,6 +44,8 @@ const char* const OptionsHelp =
     "                          ~/.local/share/veldrane/replays), newest first, and exit\n"
     "  --report-startup        print the milliseconds from process start to the first\n"
     "                          presented frame on stderr\n"
+    "  --autopilot             the game plays itself from the title (with --record, a replay\n"
+    "                          of the pilot's buttons)\n"
     "\n"
     "Every game played is kept as a replay in that folder, the last 20 and the best-scoring\n"
     "one; runs with --headless, --replay, --record or --defaults keep nothing.\n"
@@ -150,6 +152,9 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
         return false;
       }
       options->frames = n;
+    } else if (arg == "--autopilot") {
+      if (!noValue()) return false;
+      options->autopilot = true;
     } else if (arg == "--no-wait") {
       if (!noValue()) return false;
       options->noWait = true;

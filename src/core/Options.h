@@ -41,6 +41,7 @@ struct Options {
   bool fullScreenFill = false;
   bool vsync = true;
   bool pauseOnFocusLoss = true;
+  bool autopilot = false;
 };
 
 // False with a message for the user when an option or its value is not understood.
