@@ -87,6 +87,8 @@ class Side {
     game = std::make_unique<Game>(&window_, start);
     game->settings.frameWait = 0;
   }
+  // The game goes before the window and clock it uses, which are declared after it.
+  ~Side() { game.reset(); }
 
   // One frame with the buttons in `bits` (bit i: Up, Down, Left, Right, Z, X, C).
   Shown Frame(uint8_t bits) {

@@ -30,6 +30,8 @@ class Live {
     game = std::make_unique<Game>(&window_, start);
     game->settings.frameWait = 0;
   }
+  // The game goes before the window and clock it uses, which are declared after it.
+  ~Live() { game.reset(); }
   void Frame(uint8_t bits) {
     for (int i = 0; i < 7; ++i) window_.screen->keys[Keys[i]] = (bits >> i) & 1 ? 0x80 : 0;
     window_.screen->presented.clear();
