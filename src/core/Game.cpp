@@ -133,8 +133,8 @@ void Game::Frame() {
 
   if (settings.frameWait) {
     // Hold every frame until the clock is more than 25 ms past the last mark. The clock sleeps
-    // to the first millisecond for which that holds on an absolute timer: the period stays
-    // exact and no core is spent spinning through the last millisecond.
+    // on an absolute timer to the first millisecond at which that holds: the period stays exact
+    // and nothing spins through the last millisecond.
     const int32_t deadline = static_cast<int32_t>(static_cast<uint32_t>(frameMark) + 26u);
     for (;;) {
       const int32_t now = clock->NowMs();
