@@ -93,6 +93,12 @@ def waves():
           riff(fmt(1, 22050, 8), b"data" + struct.pack("<I", 64) + ramp8))
     write("WaveFuzz", "near-riff-size-short",
           riff(fmt(1, 22050, 8), chunk(b"data", ramp8), claimed=20))
+    # An odd-sized chunk followed by its pad byte, as most writers lay it out.
+    write("WaveFuzz", "odd-chunk-padded",
+          riff(chunk(b"LIST", b"odd") + b"\0", fmt(1, 22050, 8), chunk(b"data", ramp8)))
+    # Longer than the longest sound a device keeps (5 s): it is cut when converted.
+    write("WaveFuzz", "pcm8-mono-1khz-past-cut",
+          riff(fmt(1, 1000, 8), chunk(b"data", bytes(128 + (i % 32) for i in range(5200)))))
 
 
 # Standard MIDI Files. The fuzzer loops the song when bit 0 of the input's last byte is set.
@@ -135,7 +141,8 @@ def songs():
 
 
 # Stage scripts: event codes, 16-bit little-endian operand words, texts ending in a 0 byte. The
-# fuzzer's first byte says how much of the data the runner takes as unread.
+# fuzzer's first byte is the number of button bytes (one frame's buttons each, bit i for Up, Down,
+# Left, Right, Button1, Button2, Button3) before the script.
 def word(v):
     return struct.pack("<h", v)
 
@@ -161,9 +168,10 @@ def stages(assets):
               spawn(340, 120, 12, 0) + b"\x42" + frame + b"\x90" + word(1) + frame)
     write("StageFuzz", "every-event", b"\x00" + script)
     write("StageFuzz", "long-text", b"\x00" + text(8, 8, -2, 0, b"A\nB" * 150) + frame * 3)
-    write("StageFuzz", "near-cut-event-claims-more", b"\x05" + place(10, 10) + frame +
-          spawn(300, 40, 1, 0)[:6])
-    write("StageFuzz", "near-unread-count-short", b"\x83" + script)
+    up, down, right, fire, formation, take = 1, 2, 8, 16, 32, 64
+    held = [fire | right, fire | up, fire | down | formation, fire, take, fire | up | right]
+    write("StageFuzz", "buttons-fire-weave", bytes([len(held)] + held) + script)
+    write("StageFuzz", "near-cut-event", b"\x00" + place(10, 10) + frame + spawn(300, 40, 1, 0)[:6])
     if assets:
         with open(os.path.join(assets, "STAGE1.dat"), "rb") as f:
             write("StageFuzz", "stage1-opening", b"\x00" + f.read()[:1024])

@@ -27,10 +27,14 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j"${VELDRANE_JOBS:-4}" --target "$target" >/dev/null
 
-# Per-target limits: a stage script runs frame by frame, so its inputs are kept shorter.
+# Per-target limits: a stage script runs frame by frame, so its inputs are kept shorter; a WAVE
+# may be long enough to be cut to the longest sound a device keeps (5 s of 8-bit mono at 1 kHz).
+# A stage input runs up to a second or two of CPU; at nice 19 on a busy machine that has taken
+# more than ten times as long, so its time limit leaves more room.
 case $target in
-  StageFuzz) limits=(-max_len=1024) ;;
-  *) limits=(-max_len=4096) ;;
+  StageFuzz) limits=(-max_len=1024 -timeout=30) ;;
+  WaveFuzz) limits=(-max_len=8192 -timeout=10) ;;
+  *) limits=(-max_len=4096 -timeout=10) ;;
 esac
 
 corpus=$build/fuzz-corpus/$target
@@ -42,7 +46,7 @@ rm -f "$logs"/*.log
 echo "== $target: $seconds s, $workers worker(s)"
 pids=()
 for ((w = 1; w <= workers; ++w)); do
-  "$build/fuzz/$target" "${limits[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/$target" "${limits[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$@" "$corpus" "fuzz/corpus/$target" \
     >"$logs/$w.log" 2>&1 &
   pids+=($!)
@@ -53,8 +57,8 @@ for ((w = 1; w <= workers; ++w)); do
 done
 
 executions=0
-for log in "$logs"/*.log; do
-  n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+for ((w = 1; w <= workers; ++w)); do
+  n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$w.log" | tail -n 1)
   executions=$((executions + ${n:-0}))
 done
 # The last progress line of the first worker: coverage, corpus, speed.
