@@ -43,7 +43,9 @@ TEST_F(BombTest, RingsWithEffectsOn) {
   const int32_t expected[4][2] = {{74, 85}, {66, 74}, {77, 66}, {85, 77}};
   ASSERT_EQ(recorder.calls.size(), 4u);
   for (int32_t j = 0; j < 4; ++j) {
-    EXPECT_EQ(recorder.calls[j], (DrawCall{expected[j][0], expected[j][1], SheetBomb, 14, Add, 155})) << j;
+    EXPECT_EQ(recorder.calls[j],
+              (DrawCall{expected[j][0], expected[j][1], SheetBomb, 14, Add, 155}))
+        << j;
   }
 
   // Kind 2: sixteen pieces, an inner ring at 22 degrees ahead and an outer ring twice as far.

@@ -115,7 +115,8 @@ TEST_F(OptionScene, SteppingScreenRoundStillRecreatesTheDisplayWithTheSameSheets
   const int32_t modeCalls = window.screen->setModeCalls;
   Choose(5);
   EXPECT_EQ(window.screen->setModeCalls, modeCalls + 1);
-  EXPECT_NE(game->chdraw->sheets[SheetTitle].surface.get(), titleSheet) << "every sheet was loaded again";
+  EXPECT_NE(game->chdraw->sheets[SheetTitle].surface.get(), titleSheet)
+      << "every sheet was loaded again";
   EXPECT_EQ(game->chdraw->sheetCount, SheetCount);
   EXPECT_EQ(game->chdraw->sheets[SheetVStripe].cellWidth, 4);
   EXPECT_EQ(game->chdraw->sheets[SheetOptionText].cellCount, 8);
