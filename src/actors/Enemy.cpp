@@ -6,6 +6,7 @@
 
 #include "actors/Eshot.h"
 #include "actors/Player.h"
+#include "actors/ShotMotion.h"
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
@@ -76,8 +77,6 @@ constexpr MotionScript MotionScripts[30] = {
 namespace {
 constexpr int32_t TypeCount = 30;
 constexpr int32_t StepCount = 256;
-constexpr int32_t MotionHoming = 1;
-constexpr int32_t MotionStraight = 0;
 
 bool Outside(float x, float y) {
   return x <= -80 || x >= 400 || y <= -80 || y >= 280;

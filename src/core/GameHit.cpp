@@ -9,11 +9,11 @@
 #include "actors/Player.h"
 #include "actors/Pshot.h"
 #include "core/Game.h"
+#include "stage/Stage.h"
 
 namespace {
 constexpr int32_t InvulnerableAfterHit = 20;
 constexpr int32_t JitterAfterHit = 16;
-constexpr int32_t EndCountdown = 300;
 constexpr int32_t GrazeMargin = 200;
 constexpr int32_t GrazeBonus = 10;
 constexpr int32_t PickUpDistance = 256;
@@ -44,7 +44,7 @@ void Game::HitPlayer() {
       if (player->hp <= 0) {
         bombs->Spawn(px, py, BombShipDestroyed);
         player->active = 0;
-        endCountdown = EndCountdown;
+        endCountdown = EndCountdownFrames;
       } else {
         bombs->Spawn(px, py, BombShipHit);
       }
