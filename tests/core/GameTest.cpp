@@ -139,7 +139,7 @@ TEST_F(GameObject, ResetClearsEveryPoolAndTheTwoCountersOnly) {
 // Records which scene drew: the title draws its glows (SUN), the option scene its picture
 // (OPTION), the play scene its HUD (POWERUP).
 struct SceneSpy : DrawObserver {
-  void OnDrawSprite(int32_t, int32_t, int32_t slot, int32_t, int32_t, int32_t) override {
+  void OnDrawSprite(int32_t, int32_t, int32_t slot, int32_t, DrawMode, int32_t) override {
     if (slot == SheetSun) title = true;
     if (slot == SheetOption) option = true;
     if (slot == SheetPowerUp) play = true;
