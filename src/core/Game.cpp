@@ -53,14 +53,14 @@ Game::Game(platform::Window* gameWindow, const GameStart& start)
   // The millisecond clock already runs at 1 ms resolution; nothing to ask for here.
 
   chdraw->doubled = true;
-  settings.screenMode = start.windowed ? 2 : 0;
+  settings.screenMode = start.windowed ? ScreenWindow : ScreenDoubled;
   desktop16 = (window && window->DesktopBitsPerPixel() == 16) ? 1 : 0;
   chdraw->Create(window, 320, 240, !start.windowed, 16);
   LoadAssets();
 
   score = 0;
   fadeCount = 0;
-  settings.difficulty = 1;
+  settings.difficulty = DifficultyNormal;
   settings.soundOn = 1;
   settings.musicOn = 1;
   settings.effectsOn = 1;
@@ -113,23 +113,14 @@ void Game::PlaySound(int32_t number) {
 }
 
 void Game::Frame() {
-  switch (scene) {
-    case SceneTitle:
-      Title();
-      break;
-    case SceneOption:
-      Option();
-      break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-      Play();
-      break;
-    case SceneQuit:
-      return;
-    default:
-      break;
+  if (scene == SceneTitle) {
+    Title();
+  } else if (scene == SceneOption) {
+    Option();
+  } else if (RunsPlay(scene)) {
+    Play();
+  } else if (scene == SceneQuit) {
+    return;
   }
 
   if (settings.frameWait) {
@@ -154,7 +145,7 @@ void Game::Frame() {
     } else {
       chdraw->Present();
     }
-  } else if (scene >= 2 && scene <= 5) {
+  } else if (RunsPlay(scene)) {
     if (jitterCount != 0) {
       chdraw->PresentEffect(jitterCount, EffectKeep | EffectJitter);
       --jitterCount;

@@ -73,8 +73,8 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
   EXPECT_EQ(game->fadeCount, 0);
   EXPECT_EQ(game->jitterCount, 0);
   EXPECT_EQ(game->screenChanged, 0);
-  EXPECT_EQ(game->settings.difficulty, 1);
-  EXPECT_EQ(game->settings.screenMode, 0);
+  EXPECT_EQ(game->settings.difficulty, DifficultyNormal);
+  EXPECT_EQ(game->settings.screenMode, ScreenDoubled);
   EXPECT_EQ(game->settings.frameWait, 1);
   EXPECT_EQ(game->settings.soundOn, 1);
   EXPECT_EQ(game->settings.musicOn, 1);
@@ -163,7 +163,7 @@ TEST_F(GameObject, EachSceneValueRunsItsSceneAndChoosesItsPresentation) {
   for (const Case& c : cases) {
     SceneSpy spy;
     game->chdraw->observer = &spy;
-    game->scene = c.scene;
+    game->scene = static_cast<Scene>(c.scene);
     game->fadeCount = 5;
     game->jitterCount = 5;
     game->frameCount = 0;
@@ -211,7 +211,7 @@ TEST_F(GameObject, WithoutFrameWaitTheMarkIsStillTaken) {
 }
 
 TEST_F(GameObject, TheQuitFrameIsPacedAndCountedButNotPresented) {
-  game->titleCursor = 3;
+  game->titleCursor = TitleQuit;
   window.screen->keys[platform::KeyZ] = 0x80;
   game->Frame();  // the first frame: unpaced
   ASSERT_EQ(game->scene, SceneQuit);
