@@ -67,7 +67,7 @@ struct Storm {
       for (int32_t p = 0; p < TrailPoints; ++p) s.trailX[p] = x + p;
     }
     for (int32_t i = 0; i < Bomb::Capacity; ++i) {
-      game->bombs->Spawn(40 + 14 * i, 60 + 6 * i, 0);
+      game->bombs->Spawn(40 + 14 * i, 60 + 6 * i, BombEnemy);
       game->bombs->records[i].age = i % 20;
     }
     Save();

@@ -21,9 +21,6 @@ constexpr int32_t HitBonus = 10;
 constexpr int32_t LaserDamage = 50;
 constexpr int32_t FirstPiercingKind = 4;
 constexpr int32_t HitTrailPoints = 12;
-constexpr int32_t BombEnemy = 0;
-constexpr int32_t BombShipHit = 1;
-constexpr int32_t BombShipDestroyed = 2;
 }  // namespace
 
 void Game::HitPlayer() {
