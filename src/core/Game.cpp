@@ -112,23 +112,14 @@ void Game::PlaySound(int32_t number) {
 }
 
 void Game::Frame() {
-  switch (scene) {
-    case SceneTitle:
-      Title();
-      break;
-    case SceneOption:
-      Option();
-      break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-      Play();
-      break;
-    case SceneQuit:
-      return;
-    default:
-      break;
+  if (scene == SceneTitle) {
+    Title();
+  } else if (scene == SceneOption) {
+    Option();
+  } else if (RunsPlay(scene)) {
+    Play();
+  } else if (scene == SceneQuit) {
+    return;
   }
 
   if (settings.frameWait) {
@@ -153,7 +144,7 @@ void Game::Frame() {
     } else {
       chdraw->Present();
     }
-  } else if (scene >= 2 && scene <= 5) {
+  } else if (RunsPlay(scene)) {
     if (jitterCount != 0) {
       chdraw->PresentEffect(jitterCount, EffectKeep | EffectJitter);
       --jitterCount;

@@ -146,7 +146,8 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost, StartAuto
   // a replay from the values it was recorded with, whatever this run's are (older replays hold
   // none: the designed ones, with the command line's screen mode, as they were recorded).
   if (readSettings && !session.Replaying()) start.settings = settings.option;
-  if (options.screenGiven) start.settings.screenMode = options.windowed ? 2 : 0;
+  if (options.screenGiven)
+    start.settings.screenMode = options.windowed ? ScreenWindow : ScreenDoubled;
   if (options.startSettingsGiven) start.settings = options.startSettings;
   const ReplaySettings* replayed = session.ReplayedSettings();
   if (replayed) ApplySettings(*replayed, &start.settings);

@@ -207,8 +207,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
         return false;
       }
       options->startSettingsGiven = true;
-      options->startSettings.difficulty = static_cast<int32_t>(values[0]);
-      options->startSettings.screenMode = static_cast<int32_t>(values[1]);
+      options->startSettings.difficulty = static_cast<Difficulty>(values[0]);
+      options->startSettings.screenMode = static_cast<ScreenMode>(values[1]);
       options->startSettings.soundOn = static_cast<uint8_t>(values[2]);
       options->startSettings.musicOn = static_cast<uint8_t>(values[3]);
       options->startSettings.effectsOn = static_cast<uint8_t>(values[4]);
