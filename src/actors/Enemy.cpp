@@ -73,7 +73,8 @@ constexpr MotionScript MotionScripts[30] = {
       {-2, 0, 6, 0, 0},
       {0, 0, 5, PatternBurst, 0},
       {6, 0, 100, 0, 0}}},
-    // Type 5: stops, spins out a rotating spray, backs off while spraying, leaves.
+    // Type 5: halts, fires a spray that turns as it goes, keeps spraying while it retreats,
+    // then flies off.
     {{{-6, 0, 20, 0, 0},
       {0, 0, 5, 0, 0},
       {0, 0, 20, PatternRotor, 0},
