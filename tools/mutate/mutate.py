@@ -15,7 +15,9 @@ its layer and of every layer above it (the slow end-to-end runs are left out). A
 that fails, crashes or runs past the timeout catches it; a mutant that does not compile is
 counted apart. The real tree is only ever read.
 
-Run through scripts/mutate.sh (it installs what this needs); --help lists the options.
+Run through scripts/mutate.sh (it installs what this needs); --help lists the options. A file
+named `stop` in the work folder ends a run after the mutants under way; the results so far stay
+in results.jsonl (--report writes the report from them).
 """
 import argparse
 import collections
@@ -483,6 +485,7 @@ class Worker:
         self.log = os.path.join(self.dir, "log.txt")
         self.files = files
         self.planted = None  # (path, original bytes) while a file holds a mutant
+        self.synced = {}  # what every source file of the copy held after the sync
 
     def sync(self):
         """Makes the copy equal to the real tree, touching only files that differ."""
@@ -493,6 +496,9 @@ class Worker:
                 os.makedirs(os.path.dirname(dst), exist_ok=True)
                 shutil.copyfile(src, dst)
                 shutil.copymode(src, dst)
+            if f.startswith("src/"):
+                with open(dst, "rb") as fd:
+                    self.synced[f] = fd.read()
         for d, _, names in os.walk(self.tree):
             for n in names:
                 rel = os.path.relpath(os.path.join(d, n), self.tree)
@@ -536,6 +542,27 @@ class Worker:
                 f.write(self.planted[1])
             self.planted = None
 
+    def end_to_end(self, names, timeout):
+        """The named end-to-end scripts against the mutant's executable: (status, script)."""
+        deadline = time.time() + timeout
+        code, _ = run(["cmake", "--build", self.build, "-j1", "--target", "veldrane"], self.dir,
+                      1800, self.log)
+        if code != 0:
+            return "nobuild", None
+        tests = os.path.join(self.build, "tests")
+        for name in names:
+            work = os.path.join(tests, f"e2e_{name}")
+            shutil.rmtree(work, ignore_errors=True)
+            cmd = ["bash", os.path.join(self.tree, "tests", "e2e", f"{name}.sh"),
+                   os.path.join(self.build, "veldrane"), work]
+            left = deadline - time.time()
+            if left <= 0:
+                return "e2e", name
+            code, _ = run(cmd, tests, left, self.log)
+            if code != 0:
+                return "e2e", name
+        return "survived", None
+
     def test(self, programs, timeout):
         """(status, the program that caught it)."""
         deadline = time.time() + timeout
@@ -555,6 +582,16 @@ class Worker:
         return "survived", None
 
 
+def relocate(lines, m):
+    """The line where the mutant's original lines stand, nearest its recorded line first."""
+    n = len(m["old"])
+    for delta in range(0, len(lines)):
+        for at in ((m["line"] + delta, m["line"] - delta) if delta else (m["line"],)):
+            if 1 <= at <= len(lines) and lines[at - 1:at - 1 + n] == m["old"]:
+                return at
+    return None
+
+
 def programs_for(path, built):
     return [(n, f) for n, f in LAYER_TESTS[layer_of(path)] if n in built]
 
@@ -569,32 +606,48 @@ def describe(m):
 
 
 def report(mutants, results, out):
+    """Caught/planted per folder and per kind, and the survivors with their lines."""
+    def row(name, c):
+        caught = c["caught"] + c["timeout"]
+        planted = caught + c["survived"] + c["e2e"]
+        share = f"{100.0 * caught / planted:5.1f} %" if planted else "    -"
+        text = (f"{name:<13} {planted:7d} {caught:7d} {c['timeout']:7d} {c['survived'] + c['e2e']:8d} "
+                f"{c['e2e']:8d} {c['nobuild']:8d}   {caught}/{planted} {share}")
+        return text
+
     by_folder = collections.OrderedDict()
     for m in mutants:
         by_folder.setdefault(os.path.dirname(m["file"]), []).append(m)
-    lines = ["folder            planted  caught  (timeout)  survived  no-build  caught/planted"]
+    lines = ["folder        planted  caught timeout survived  of them  no-build   caught/planted",
+             "                                                end-to-end"]
     totals = collections.Counter()
     for folder, ms in by_folder.items():
         c = collections.Counter(results[m["id"]]["status"] for m in ms if m["id"] in results)
-        caught = c["caught"] + c["timeout"]
-        planted = caught + c["survived"]
         totals.update(c)
-        share = f"{100.0 * caught / planted:5.1f} %" if planted else "    -"
-        lines.append(f"{folder:<17} {planted:7d} {caught:7d}  {c['timeout']:9d}  "
-                     f"{c['survived']:8d}  {c['nobuild']:8d}  {caught}/{planted} {share}")
-    caught = totals["caught"] + totals["timeout"]
-    planted = caught + totals["survived"]
-    share = f"{100.0 * caught / planted:5.1f} %" if planted else "    -"
-    lines.append(f"{'all':<17} {planted:7d} {caught:7d}  {totals['timeout']:9d}  "
-                 f"{totals['survived']:8d}  {totals['nobuild']:8d}  {caught}/{planted} {share}")
-    lines.append("(planted = mutants that compiled; a timeout counts as caught)")
+        lines.append(row(folder, c))
+    lines.append(row("all", totals))
+    lines.append("(planted: the mutants that compiled; caught: by the unit tests, a timeout counts "
+                 "as caught;\n \"of them end-to-end\": survivors of the unit tests that the --e2e "
+                 "scripts caught)")
+    kinds = collections.OrderedDict()
+    for m in mutants:
+        kinds.setdefault(m["kind"], collections.Counter())[
+            results.get(m["id"], {}).get("status")] += 1
+    lines.append("by kind: " + ", ".join(
+        f"{kind} {c['caught'] + c['timeout']}/{c['caught'] + c['timeout'] + c['survived'] + c['e2e']}"
+        for kind, c in kinds.items()))
     summary = "\n".join(lines) + "\n"
     survivors = [m for m in mutants if results.get(m["id"], {}).get("status") == "survived"]
+    end_to_end = [m for m in mutants if results.get(m["id"], {}).get("status") == "e2e"]
     with open(os.path.join(out, "report.txt"), "w") as f:
         f.write(summary)
         f.write(f"\nSurvivors ({len(survivors)}):\n\n")
         for m in survivors:
             f.write(describe(m) + "\n")
+        if end_to_end:
+            f.write(f"\nLet through by the unit tests, caught end to end ({len(end_to_end)}):\n\n")
+            for m in end_to_end:
+                f.write(describe(m).rstrip("\n") + f"\n    (by {results[m['id']]['by']})\n\n")
     return summary, survivors
 
 
@@ -617,12 +670,39 @@ def main():
     ap.add_argument("--out", default=os.path.join(ROOT, "build-mutate"),
                     help="work folder (default build-mutate)")
     ap.add_argument("--flags", default="-O1", help="compiler flags of the mutant builds (default -O1)")
+    ap.add_argument("--e2e", default="",
+                    help="end-to-end scripts of tests/e2e (comma-separated names, e.g. "
+                         "replay_whole_game) to run against the mutants the unit tests let "
+                         "through; those they catch are counted apart")
+    ap.add_argument("--carry", help="results.jsonl of an earlier run on the same mutants: those "
+                                    "it caught (or that did not build) keep that result and only "
+                                    "its survivors are planted again; for a run after tests were "
+                                    "added, when nothing but tests changed")
     ap.add_argument("--list", action="store_true", help="only list the mutants")
+    ap.add_argument("--report", action="store_true",
+                    help="only write the report again from the work folder's last run")
     args = ap.parse_args()
     args.jobs = max(1, min(8, args.jobs))
     args.out = os.path.abspath(args.out)
     kinds = set(args.kinds.split(","))
+    e2e = [n for n in args.e2e.split(",") if n]
+    for n in e2e:
+        if not os.path.isfile(os.path.join(ROOT, "tests", "e2e", f"{n}.sh")):
+            sys.exit(f"mutate: no end-to-end script tests/e2e/{n}.sh")
     os.makedirs(args.out, exist_ok=True)
+
+    if args.report:
+        with open(os.path.join(args.out, "mutants.json")) as f:
+            mutants = json.load(f)
+        results = {}
+        with open(os.path.join(args.out, "results.jsonl")) as f:
+            for line in f:
+                r = json.loads(line)
+                results[r.pop("id")] = r
+        summary, survivors = report(mutants, results, args.out)
+        print(summary)
+        print(f"{len(survivors)} survivors, listed in {os.path.join(args.out, 'report.txt')}")
+        return 0
 
     if args.mutants:
         with open(args.mutants) as f:
@@ -642,6 +722,14 @@ def main():
             m["id"] = n
     with open(os.path.join(args.out, "mutants.json"), "w") as f:
         json.dump(mutants, f, indent=0)
+    carried = {}
+    if args.carry:
+        with open(args.carry) as f:
+            for line in f:
+                r = json.loads(line)
+                if r["status"] in ("caught", "timeout", "nobuild"):
+                    i = r.pop("id")
+                    carried[i] = dict(r, carried=True)
     per_file = collections.Counter(m["file"] for m in mutants)
     if args.list:
         for m in mutants:
@@ -649,12 +737,23 @@ def main():
         print(f"{len(mutants)} mutants in {len(per_file)} files")
         return 0
 
-    # Every mutant must still find its line in the tree as it is now.
+    # Every mutant must still find its lines in the tree as it is now; where lines came or went
+    # above it, the nearest place holding the same lines is taken.
+    moved, lost = 0, []
     for m in mutants:
         with open(os.path.join(ROOT, m["file"]), encoding="utf-8") as f:
             lines = f.read().split("\n")
-        if lines[m["line"] - 1:m["line"] - 1 + len(m["old"])] != m["old"]:
-            sys.exit(f"mutate: the tree has changed under mutant {m['id']} ({m['file']}:{m['line']})")
+        at = relocate(lines, m)
+        if at is None:
+            lost.append(m)
+        elif at != m["line"]:
+            m["line"], moved = at, moved + 1
+    if moved:
+        print(f"mutate: {moved} mutants found their lines moved and follow them")
+    for m in lost:
+        print(f"mutate: mutant {m['id']} no longer finds its lines ({m['file']}:{m['line']}); "
+              "left out as stale")
+    lost_ids = {m["id"] for m in lost}
 
     layers = sorted({layer_of(m["file"]) for m in mutants})
     files = tree_files()
@@ -663,6 +762,8 @@ def main():
     targets = sorted({n for layer in layers for n, _ in LAYER_TESTS[layer]
                       if n[:-len("_tests")] in existing})
     built = set(targets)
+    if e2e:
+        targets.append("veldrane")
     jobs = min(args.jobs, max(1, len(mutants)))
     workers = [Worker(i, args.out, files) for i in range(jobs)]
     print(f"mutate: {len(mutants)} mutants in {len(per_file)} files; {jobs} build trees under "
@@ -689,6 +790,8 @@ def main():
         programs = [(n, f) for n, f in LAYER_TESTS[layer] if n in built]
         start = time.time()
         status, who = workers[0].test(programs, 3600)
+        if status == "survived" and e2e:
+            status, who = workers[0].end_to_end(e2e, 3600)
         if status != "survived":
             sys.exit(f"mutate: the unmutated tests fail ({who}); see {workers[0].log}")
         clean[layer] = time.time() - start
@@ -699,7 +802,8 @@ def main():
     work = queue.Queue()
     by_file = collections.OrderedDict()
     for m in mutants:
-        by_file.setdefault(m["file"], []).append(m)
+        if m["id"] not in carried:
+            by_file.setdefault(m["file"], []).append(m)
     chunks = []
     for ms in by_file.values():
         for k in range(0, len(ms), 8):
@@ -708,13 +812,18 @@ def main():
     for c in sorted(chunks, key=lambda c: -len(by_file[c[0]["file"]])):
         work.put(c)
 
-    results = {}
+    results = dict(carried)
     lock = threading.Lock()
     started = time.time()
     results_log = open(os.path.join(args.out, "results.jsonl"), "w")
+    for i, r in carried.items():
+        results_log.write(json.dumps(dict(id=i, **r)) + "\n")
+    stop = os.path.join(args.out, "stop")
+    if os.path.exists(stop):
+        os.remove(stop)
 
     def judge(w, m):
-        if not w.plant(m):
+        if m["id"] in lost_ids or not w.plant(m):
             return {"status": "stale"}
         programs = programs_for(m["file"], built)
         code, seconds = run(["cmake", "--build", w.build, "-j1", "--target"] +
@@ -724,12 +833,16 @@ def main():
         timeout = args.timeout or max(30.0, 5 * clean[layer_of(m["file"])])
         start = time.time()
         status, who = w.test(programs, timeout)
+        if status == "survived" and e2e:
+            status, who = w.end_to_end(e2e, timeout)
         return {"status": status, "by": who, "build": round(seconds, 1),
                 "test": round(time.time() - start, 1)}
 
     def loop(w):
         try:
             while True:
+                if os.path.exists(stop):
+                    return  # asked to stop: what is done so far is kept in results.jsonl
                 try:
                     chunk = work.get_nowait()
                 except queue.Empty:
@@ -741,8 +854,8 @@ def main():
                         results_log.write(json.dumps(dict(id=m["id"], **r)) + "\n")
                         results_log.flush()
                         done = len(results)
-                        rate = (time.time() - started) / done
-                        eta = rate * (len(mutants) - done) / 60
+                        here = done - len(carried)
+                        eta = (time.time() - started) / here * (len(mutants) - done) / 60
                         mark = {"survived": "SURVIVED", "nobuild": "no build"}.get(r["status"],
                                                                                    r["status"])
                         print(f"[{done}/{len(mutants)} eta {eta:.0f} min] {mark:<8} "
@@ -761,11 +874,12 @@ def main():
             w.restore()
     results_log.close()
 
-    # The copies must be the real tree again.
+    # The copies must hold what they held before the first mutant.
     for w in workers:
-        for f in files:
-            if f.startswith("src/") and not same_bytes(os.path.join(ROOT, f), os.path.join(w.tree, f)):
-                sys.exit(f"mutate: {w.tree}/{f} was not restored")
+        for f, data in w.synced.items():
+            with open(os.path.join(w.tree, f), "rb") as fd:
+                if fd.read() != data:
+                    sys.exit(f"mutate: {w.tree}/{f} was not restored")
 
     stale = [m for m in mutants if results.get(m["id"], {}).get("status") == "stale"]
     summary, survivors = report(mutants, results, args.out)
