@@ -85,12 +85,12 @@ struct Storm {
     for (int32_t i = 0; i < TrailShots; ++i) {
       const float x = static_cast<float>(60 + 12 * (i % 20));
       const float y = static_cast<float>(24 + 14 * (i / 20));
-      game->enemyShots->Spawn(x, y, 10, (i % 2) ? 10.0f : -10.0f, 9, 1, 1);
+      game->enemyShots->Spawn(x, y, 10, (i % 2) ? 10.0f : -10.0f, 9, MotionHoming, 1);
       EnemyShotRecord& s = game->enemyShots->records[i];
       for (int32_t p = 0; p < TrailPoints; ++p) s.trailX[p] = x + p;
     }
     for (int32_t i = 0; i < Bomb::Capacity; ++i) {
-      game->bombs->Spawn(40 + 14 * i, 60 + 6 * i, 0);
+      game->bombs->Spawn(40 + 14 * i, 60 + 6 * i, BombEnemy);
       game->bombs->records[i].age = i % 20;
     }
     Save();

@@ -10,7 +10,9 @@
 #     150 ms; the median of 10 starts),
 #   - a whole stage's worth of frames headless without pacing (goal at most 3 s).
 # Where Xvfb is installed the first two are also taken with a real X11 window (software
-# OpenGL, so the share includes drawing that a graphics card would do; goal 10 %).
+# OpenGL, so the share includes drawing that a graphics card would do; goal 10 %), presented in
+# step with the refresh (the default) and with --no-vsync: waiting for the refresh must change
+# neither the frame rate nor the share.
 # Usage: bench/figures.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,12 +76,14 @@ row() {  # figure, measured, unit, goal, and ">=" for a goal to reach (default: 
 
 # The intervals between the frames of 60 s of paced play (2310 frames after the 100 left out
 # at the start), as "key=value ..." from the interval timer reading the trace through a pipe.
+# Headless unless other options are given.
 frame_intervals() {
   rm -f trace.fifo
   mkfifo trace.fifo
   "$root/build-figures/bench/frame_intervals" trace.fifo 100 > intervals.txt &
   local reader=$!
-  "$game" --headless --seed 1 --input play.txt --frames 2411 --trace trace.fifo
+  [ $# -gt 0 ] || set -- --headless
+  "$game" "$@" --seed 1 --input play.txt --frames 2411 --trace trace.fifo
   wait "$reader"
   cat intervals.txt
 }
@@ -152,11 +156,22 @@ if command -v Xvfb > /dev/null; then
   done
   export DISPLAY=":$(head -n 1 display.txt)"
   export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-  "$game" --window --seed 1 --input play.txt --frames 1000 &
-  pid=$!
-  read -r share _ < <(cpu_share "$pid" 3 20)
-  kill "$pid" 2> /dev/null || true
-  row "CPU share of paced play, X11 window (software GL)" "$share" "%" 10
+  for vsync in "" --no-vsync; do
+    what=${vsync:-vsync}
+    "$game" --window $vsync --seed 1 --input play.txt --frames 1000 &
+    pid=$!
+    read -r share _ < <(cpu_share "$pid" 3 20)
+    kill "$pid" 2> /dev/null || true
+    wait "$pid" 2> /dev/null || true
+    row "CPU share of paced play, X11 window, $what" "$share" "%" 10
+    line=$(frame_intervals --window $vsync)
+    # With vsync a frame's trace line comes after the refresh its picture waited for, so the
+    # lines land on the refresh (16.7 ms apart at 60 Hz) and their spacing spreads; the frames
+    # themselves still run every 26 ms, which their mean shows.
+    row "frames a second over 60 s, X11 window, $what" \
+      "$(awk -v m="$(field "$line" mean)" 'BEGIN { print 1000 / m }')" "/s" 38.2 ">="
+    interval_rows "X11 window, $what" "$line"
+  done
   row "start-up to the first presented frame, X11 window" "$(startup_ms --window)" ms 150
   kill "$xpid"
   unset SDL_VIDEODRIVER SDL_AUDIODRIVER

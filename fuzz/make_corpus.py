@@ -6,6 +6,7 @@ ASSET_DIR is a build's assets/ folder; with it, the smallest real sheet and the 
 real stage are added as seeds too. Writes fuzz/corpus/<Target>/<name>.
 """
 import os
+import re
 import struct
 import sys
 import zlib
@@ -143,29 +144,40 @@ def songs():
 # Stage scripts: event codes, 16-bit little-endian operand words, texts ending in a 0 byte. The
 # fuzzer's first byte is the number of button bytes (one frame's buttons each, bit i for Up, Down,
 # Left, Right, Button1, Button2, Button3) before the script.
+def stage_codes():
+    path = os.path.join(HERE, "..", "src", "stage", "StageEvents.h")
+    with open(path) as f:
+        found = re.findall(r"uint8_t (\w+) = (0x[0-9A-Fa-f]+);", f.read())
+    return {name: bytes([int(value, 16)]) for name, value in found}
+
+
+CODE = stage_codes()
+
+
 def word(v):
     return struct.pack("<h", v)
 
 
 def place(x, y):
-    return b"\x10" + word(x) + word(y) + word(0) + word(0)
+    return CODE["PlayerPlace"] + word(x) + word(y) + word(0) + word(0)
 
 
 def spawn(x, y, kind, item):
-    return b"\x20" + word(x) + word(y) + word(kind) + word(item)
+    return CODE["EnemySpawn"] + word(x) + word(y) + word(kind) + word(item)
 
 
 def text(x, y, speed, delay, s):
-    return b"\x60" + word(x) + word(y) + word(speed) + word(delay) + s + b"\0"
+    return CODE["ShowText"] + word(x) + word(y) + word(speed) + word(delay) + s + b"\0"
 
 
 def stages(assets):
-    frame = b"\x00"
-    script = (b"\x80" + word(0) + place(-32, 120) + b"\x12" + word(0) + frame +
-              b"\x11" + word(4) + word(0) + frame * 3 + b"\x12" + word(1) +
-              text(96, 100, 0, 60, b"STAGE 1") + frame +
+    frame = CODE["EndFrame"]
+    unknown = b"\x42"  # a code without effect
+    script = (CODE["BackgroundReset"] + word(0) + place(-32, 120) + CODE["PlayerControl"] +
+              word(0) + frame + CODE["PlayerMove"] + word(4) + word(0) + frame * 3 +
+              CODE["PlayerControl"] + word(1) + text(96, 100, 0, 60, b"STAGE 1") + frame +
               spawn(330, 60, 0, 0) + spawn(330, 180, 3, 1) + frame * 4 +
-              spawn(340, 120, 12, 0) + b"\x42" + frame + b"\x90" + word(1) + frame)
+              spawn(340, 120, 12, 0) + unknown + frame + CODE["StageEnd"] + word(1) + frame)
     write("StageFuzz", "every-event", b"\x00" + script)
     write("StageFuzz", "long-text", b"\x00" + text(8, 8, -2, 0, b"A\nB" * 150) + frame * 3)
     up, down, right, fire, formation, take = 1, 2, 8, 16, 32, 64

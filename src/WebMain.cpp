@@ -118,7 +118,7 @@ EMSCRIPTEN_KEEPALIVE int WebStart(double seed, int frameLimit, int noWait, int g
   start.seed = seed >= 0 ? static_cast<uint32_t>(seed) : static_cast<uint32_t>(std::time(nullptr));
   // The canvas is the game's window: 320x240, scaled by the page.
   start.windowed = true;
-  start.settings.screenMode = 2;
+  start.settings.screenMode = ScreenWindow;
   s.game = std::make_unique<Game>(s.host->GetWindow(), start);
   if (noWait) s.game->settings.frameWait = 0;
   emscripten_set_main_loop(&Step, 0, 0);

@@ -5,6 +5,7 @@
 #if defined(__EMSCRIPTEN__)
 #include "platform/web/WebBackend.h"
 #else
+#include "pilot/Pilot.h"
 #include "platform/sdl/SdlBackend.h"
 #endif
 
@@ -12,6 +13,6 @@ int main(int argc, char** argv) {
 #if defined(__EMSCRIPTEN__)
   return VeldraneMain(argc, argv, platform::StartWebHost);
 #else
-  return VeldraneMain(argc, argv, platform::StartSdlHost);
+  return VeldraneMain(argc, argv, platform::StartSdlHost, pilot::StartPilot);
 #endif
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Keeps every include of the game's sources to the layer order, top to bottom:
-#   core, stage, actors, then draw / input / sound / music (which do not use one another),
+#   pilot, core, stage, actors, then draw / input / sound / music (which do not use one another),
 #   platform, common.
 # A source may include its own folder and the layers below it. A back end is a folder of the
 # platform layer's own (platform/sdl: SDL2 and FluidSynth); its libraries are named only there,
@@ -25,6 +25,7 @@ classify() {
     actors/*) layer=3 ;;
     stage/*) layer=4 ;;
     core/*) layer=5 ;;
+    pilot/*) layer=6 ;;
     */*) layer="" ;;
     *) layer=main ;;
   esac

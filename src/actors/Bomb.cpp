@@ -22,7 +22,7 @@ void DrawPiece(Chdraw& chdraw, int32_t x, int32_t y, int32_t angle, int32_t dist
 
 Bomb::Bomb(const ActorContext& context) : chdraw(context.draw), random(context.random) {}
 
-void Bomb::Spawn(int32_t x, int32_t y, int32_t kind) {
+void Bomb::Spawn(int32_t x, int32_t y, BombKind kind) {
   for (BombRecord& r : records) {
     if (r.active) continue;
     r.active = 1;
@@ -51,18 +51,18 @@ void Bomb::Draw() {
     const int32_t row = 12 * r.variant;
     const int32_t slowCell = (r.age / 4) % 12 + row;
     if (effects) {
-      if (r.kind == 0 || r.kind == 1) {
+      if (r.kind == BombEnemy || r.kind == BombShipHit) {
         for (int32_t j = 0; j < 4; ++j)
           DrawPiece(chdraw, r.x, r.y, 90 * j + 10 * r.age, r.age, slowCell, level);
-      } else if (r.kind == 2) {
+      } else if (r.kind == BombShipDestroyed) {
         for (int32_t j = 0; j < 8; ++j) {
           DrawPiece(chdraw, r.x, r.y, 45 * j + 10 * r.age + 22, r.age, slowCell, level);
           DrawPiece(chdraw, r.x, r.y, 45 * j + 10 * r.age, 2 * r.age, slowCell, level);
         }
       }
-    } else if (r.kind == 0) {
+    } else if (r.kind == BombEnemy) {
       chdraw.DrawSprite(r.x - 24, r.y - 24, SheetBomb, slowCell, Add, level);
-    } else if (r.kind == 1 || r.kind == 2) {
+    } else if (r.kind == BombShipHit || r.kind == BombShipDestroyed) {
       chdraw.DrawSprite(r.x - 32, r.y - 32, SheetBomb, r.age % 12 + row, Add, level);
     }
   }

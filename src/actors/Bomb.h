@@ -7,11 +7,18 @@
 
 struct GameSettings;
 
+// What blew up; any other kind is shown as nothing.
+enum BombKind : int32_t {
+  BombEnemy = 0,
+  BombShipHit = 1,
+  BombShipDestroyed = 2,
+};
+
 struct BombRecord {
   uint8_t active = 0;
   int32_t x = 0;
   int32_t y = 0;
-  int32_t kind = 0;
+  BombKind kind = BombEnemy;
   int32_t age = 0;
   int32_t variant = 0;
 };
@@ -26,7 +33,7 @@ class Bomb : public BombState {
  public:
   explicit Bomb(const ActorContext& context);
 
-  void Spawn(int32_t x, int32_t y, int32_t kind);
+  void Spawn(int32_t x, int32_t y, BombKind kind);
   void Update();
   void Draw();
 

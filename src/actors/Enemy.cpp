@@ -6,6 +6,7 @@
 
 #include "actors/Eshot.h"
 #include "actors/Player.h"
+#include "actors/ShotMotion.h"
 #include "common/Distance.h"
 #include "common/Random.h"
 #include "common/Trig.h"
@@ -19,7 +20,8 @@ constexpr EnemyType EnemyTypes[30] = {
     {1000, SheetEnemy1, 0, 16, 16, 8, 8, 300}, {1000, SheetEnemy1, 0, 16, 16, 8, 8, 300},
 };
 
-// Steps are {dx, dy, frames, fire, move}; every step not written out stands still for one frame.
+// Steps are {dx, dy, frames, fire, move} with fire a FirePattern; every step not written out
+// stands still for one frame.
 constexpr MotionScript MotionScripts[30] = {
     // Type 0: sweeps in along a curve, slows, sprays slow shots to the left, flees right.
     {{{-6, 4, 3, 0, 0},
@@ -29,12 +31,13 @@ constexpr MotionScript MotionScripts[30] = {
       {-8, 0, 3, 0, 0},
       {-6, 0, 3, 0, 0},
       {-3, 0, 3, 0, 0},
-      {3, 0, 15, 5, 0},
+      {3, 0, 15, PatternSpray, 0},
       {6, 0, 100, 0, 0}}},
     // Types 1 and 2, mirror images: fly left, turn back diagonally, one aimed shot, leave.
-    {{{-4, 0, 60, 0, 0}, {6, 3, 20, 0, 0}, {6, 0, 1, 1, 0}, {6, 0, 100, 0, 0}}},
-    {{{-4, 0, 60, 0, 0}, {6, -3, 20, 0, 0}, {6, 0, 1, 1, 0}, {6, 0, 100, 0, 0}}},
-    // Type 3: drifts left in a wave; three one-frame steps fire.
+    {{{-4, 0, 60, 0, 0}, {6, 3, 20, 0, 0}, {6, 0, 1, PatternAimed, 0}, {6, 0, 100, 0, 0}}},
+    {{{-4, 0, 60, 0, 0}, {6, -3, 20, 0, 0}, {6, 0, 1, PatternAimed, 0}, {6, 0, 100, 0, 0}}},
+    // Type 3: drifts left in a wave; three one-frame steps fire: step 5 a homing pair (6), steps
+    // 16 and 27 a large aimed shot (2). Written as numbers to keep the grid.
     {{
         {-2, -5, 4, 0, 0}, {-2, -4, 4, 0, 0}, {-2, -3, 4, 0, 0}, {-2, -2, 4, 0, 0},  // 0
         {-2, -1, 4, 0, 0}, {-2, 0, 0, 6, 0},  {-2, 0, 4, 0, 0},  {-2, 1, 4, 0, 0},   // 4
@@ -68,17 +71,20 @@ constexpr MotionScript MotionScripts[30] = {
       {-5, 0, 6, 0, 0},
       {-3, 0, 6, 0, 0},
       {-2, 0, 6, 0, 0},
-      {0, 0, 5, 3, 0},
+      {0, 0, 5, PatternBurst, 0},
       {6, 0, 100, 0, 0}}},
-    // Type 5: stops, spins out a rotating spray, backs off while spraying, leaves.
-    {{{-6, 0, 20, 0, 0}, {0, 0, 5, 0, 0}, {0, 0, 20, 4, 0}, {3, 0, 15, 4, 0}, {6, 0, 100, 0, 0}}},
+    // Type 5: halts, fires a spray that turns as it goes, keeps spraying while it retreats,
+    // then flies off.
+    {{{-6, 0, 20, 0, 0},
+      {0, 0, 5, 0, 0},
+      {0, 0, 20, PatternRotor, 0},
+      {3, 0, 15, PatternRotor, 0},
+      {6, 0, 100, 0, 0}}},
 };
 
 namespace {
 constexpr int32_t TypeCount = 30;
 constexpr int32_t StepCount = 256;
-constexpr int32_t MotionHoming = 1;
-constexpr int32_t MotionStraight = 0;
 
 bool Outside(float x, float y) {
   return x <= -80 || x >= 400 || y <= -80 || y >= 280;
@@ -125,12 +131,12 @@ void Enemy::Update() {
     const int32_t ex = static_cast<int32_t>(r.x);
     const int32_t ey = static_cast<int32_t>(r.y);
     switch (s.fire) {
-      case 1:
-      case 2:
+      case PatternAimed:
+      case PatternAimedLarge:
         FireFan(ex, ey, 3.0f, static_cast<int64_t>(px - r.x), static_cast<int64_t>(py - r.y), 1, 0,
-                0, s.fire == 1 ? 0 : 3);
+                0, s.fire == PatternAimed ? 0 : 3);
         break;
-      case 3:
+      case PatternBurst:
         r.spin += 1;
         for (int32_t i = 0; i < 6; ++i) {
           const int32_t kind = (i % 2 == 0) ? random.Next() % 4 + 2 : random.Next() % 2;
@@ -139,7 +145,7 @@ void Enemy::Update() {
           FireFan(ex, ey, r.spin + 2, dx, dy, 1, 10, 15, kind);
         }
         break;
-      case 4:
+      case PatternRotor:
         for (int32_t i = 0; i < 4; ++i) {
           const int32_t n = static_cast<int32_t>(r.spin);
           FireFan(ex, ey, 6.0f, static_cast<int32_t>(200 * CosTable[ReduceDegrees(12 * n)]),
@@ -147,10 +153,10 @@ void Enemy::Update() {
           r.spin += 1;
         }
         break;
-      case 5:
+      case PatternSpray:
         FireFan(ex, ey, 2.0f, -400, random.Next() % 800 - 400, 1, 10, 15, 0);
         break;
-      case 6:
+      case PatternHomingPair:
         FireHoming(ex, ey, 10, 10, 9);
         FireHoming(ex, ey, 10, -10, 9);
         break;

@@ -35,11 +35,22 @@ struct EnemyType {
   int32_t hitPoints;
 };
 
+// What an enemy fires in every frame of a motion step.
+enum FirePattern : int32_t {
+  PatternNone = 0,
+  PatternAimed = 1,       // one small shot at the ship
+  PatternAimedLarge = 2,  // one large shot at the ship
+  PatternBurst = 3,       // six shots of random kinds and ways, faster every frame
+  PatternRotor = 4,       // four shots along a turning Lissajous figure
+  PatternSpray = 5,       // one slow shot to the left, up or down at random
+  PatternHomingPair = 6,  // two homing shots, one up and one down
+};
+
 struct MotionStep {
   int32_t dx;
   int32_t dy;
   int32_t frames;
-  int32_t fire;
+  int32_t fire;  // a FirePattern; any other value fires nothing
   int32_t move;
 };
 

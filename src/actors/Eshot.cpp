@@ -18,8 +18,6 @@ constexpr EnemyShotKind EnemyShotKinds[20] = {
 };
 
 namespace {
-constexpr int32_t MotionStraight = 0;
-constexpr int32_t MotionHoming = 1;
 constexpr int32_t TrailLength = 24;
 constexpr int32_t SteerFrames = 120;
 
@@ -30,7 +28,7 @@ bool Outside(float x, float y) {
 
 Eshot::Eshot(const ActorContext& context) : chdraw(context.draw) {}
 
-void Eshot::Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion,
+void Eshot::Spawn(float x, float y, float vx, float vy, int32_t kind, ShotMotion motion,
                   int32_t trail) {
   for (EnemyShotRecord& r : records) {
     if (r.active) continue;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "actors/ActorContext.h"
+#include "actors/ShotMotion.h"
 #include "draw/SheetSlot.h"
 
 class Player;
@@ -16,7 +17,7 @@ struct EnemyShotRecord {
   float vx = 0;
   float vy = 0;
   int32_t kind = 0;
-  int32_t motion = 0;
+  ShotMotion motion = MotionStraight;
   int32_t trail = 0;
   int32_t age = 0;
 };
@@ -40,7 +41,7 @@ class Eshot : public EshotState {
  public:
   explicit Eshot(const ActorContext& context);
 
-  void Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion, int32_t trail);
+  void Spawn(float x, float y, float vx, float vy, int32_t kind, ShotMotion motion, int32_t trail);
   void Update();
   void Draw();
 

@@ -4,9 +4,22 @@
 
 #include <cstdint>
 
+enum Difficulty : int32_t {
+  DifficultyEasy = 0,
+  DifficultyNormal = 1,
+  DifficultyHard = 2,
+};
+
+// The three ways of showing the canvas; the window is offered only on a 16-bit desktop.
+enum ScreenMode : int32_t {
+  ScreenDoubled = 0,   // full screen, the canvas stretched to twice its size
+  ScreenUnscaled = 1,  // full screen, the canvas as it is in the middle
+  ScreenWindow = 2,
+};
+
 struct GameSettings {
-  int32_t difficulty = 1;  // 0 Easy, 1 Normal, 2 Hard
-  int32_t screenMode = 0;  // 0 full screen doubled, 1 full screen unscaled, 2 window
+  Difficulty difficulty = DifficultyNormal;
+  ScreenMode screenMode = ScreenDoubled;
   uint8_t frameWait = 1;
   uint8_t soundOn = 1;
   uint8_t musicOn = 1;

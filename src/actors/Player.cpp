@@ -6,6 +6,7 @@
 #include "actors/Enemy.h"
 #include "actors/Pshot.h"
 #include "common/Distance.h"
+#include "actors/ShotMotion.h"
 #include "common/Random.h"
 #include "common/Trig.h"
 #include "draw/Chdraw.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr int32_t PlayerShotPlain = 1;
 constexpr int32_t PlayerShotWave = 6;
 constexpr int32_t PlayerShotMissile = 0;
-constexpr int32_t MotionStraight = 0;
-constexpr int32_t MotionHoming = 1;
-constexpr int32_t LookSprite = 0;
-constexpr int32_t LookMissile = 2;
 
 // The option glow: |255 - (4 t) mod 510|, up and down over 128 frames.
 int32_t GlowLevel(int32_t t) {

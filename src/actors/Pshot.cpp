@@ -26,10 +26,6 @@ constexpr PlayerShotKind PlayerShotKinds[20] = {
 };
 
 namespace {
-constexpr int32_t MotionStraight = 0;
-constexpr int32_t MotionHoming = 1;
-constexpr int32_t LookSprite = 0;
-constexpr int32_t LookMissile = 2;
 
 // The kind a straight shot takes in each update after its first.
 int32_t NextKind(int32_t kind) {
@@ -78,8 +74,8 @@ int32_t NearestEnemy(const Enemy& enemies, float x, float y, bool unlockedOnly) 
 
 Pshot::Pshot(const ActorContext& context) : chdraw(context.draw) {}
 
-void Pshot::Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion,
-                  int32_t look) {
+void Pshot::Spawn(float x, float y, float vx, float vy, int32_t kind, ShotMotion motion,
+                  ShotLook look) {
   for (PlayerShotRecord& r : records) {
     if (r.active) continue;
     r.active = 1;

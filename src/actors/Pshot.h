@@ -4,9 +4,16 @@
 #include <cstdint>
 
 #include "actors/ActorContext.h"
+#include "actors/ShotMotion.h"
 #include "draw/SheetSlot.h"
 
 class Enemy;
+
+// How a player shot is drawn: its kind's sprite, or a missile's fading trail.
+enum ShotLook : int32_t {
+  LookSprite = 0,
+  LookMissile = 2,
+};
 
 struct PlayerShotRecord {
   uint8_t active = 0;
@@ -15,8 +22,8 @@ struct PlayerShotRecord {
   float vx = 0;
   float vy = 0;
   int32_t kind = 0;
-  int32_t motion = 0;
-  int32_t look = 0;
+  ShotMotion motion = MotionStraight;
+  ShotLook look = LookSprite;
   int32_t age = 0;
   float target = 0;
 };
@@ -41,7 +48,7 @@ class Pshot : public PshotState {
  public:
   explicit Pshot(const ActorContext& context);
 
-  void Spawn(float x, float y, float vx, float vy, int32_t kind, int32_t motion, int32_t look);
+  void Spawn(float x, float y, float vx, float vy, int32_t kind, ShotMotion motion, ShotLook look);
   void Update();
   void Draw();
 

@@ -42,5 +42,5 @@ constexpr bool SheetTableInSlotOrder() {
 }
 static_assert(SheetTableInSlotOrder(), "every row sits at its own slot");
 
-// The one sound, loaded right after the last sheet, which makes it sound number 0.
+// The only sound. It is loaded once every sheet is in, so it gets number 0.
 constexpr const char* ShotSound = "SHOT";

@@ -49,8 +49,10 @@ Game::Game(platform::Window* gameWindow, const GameStart& start)
 
   chinput->keys = start.keys;
   chinput->Create(window);
-  chsound->Create(window);
-  chmidi->Open(false);
+  if (!start.silent) {
+    chsound->Create(window);
+    chmidi->Open(false);
+  }
   // The millisecond clock already runs at 1 ms resolution; nothing to ask for here.
 
   // The display opens as the option screen's Return would set it up for that mode.
@@ -110,29 +112,20 @@ void Game::PlaySound(int32_t number) {
 }
 
 void Game::Frame() {
-  switch (scene) {
-    case SceneTitle:
-      Title();
-      break;
-    case SceneOption:
-      Option();
-      break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-      Play();
-      break;
-    case SceneQuit:
-      return;
-    default:
-      break;
+  if (scene == SceneTitle) {
+    Title();
+  } else if (scene == SceneOption) {
+    Option();
+  } else if (RunsPlay(scene)) {
+    Play();
+  } else if (scene == SceneQuit) {
+    return;
   }
 
   if (settings.frameWait) {
     // Hold every frame until the clock is more than 25 ms past the last mark. The clock sleeps
-    // to the first millisecond for which that holds on an absolute timer: the period stays
-    // exact and no core is spent spinning through the last millisecond.
+    // on an absolute timer to the first millisecond at which that holds: the period stays exact
+    // and nothing spins through the last millisecond.
     const int32_t deadline = static_cast<int32_t>(static_cast<uint32_t>(frameMark) + 26u);
     for (;;) {
       const int32_t now = clock->NowMs();
@@ -151,7 +144,7 @@ void Game::Frame() {
     } else {
       chdraw->Present();
     }
-  } else if (scene >= 2 && scene <= 5) {
+  } else if (RunsPlay(scene)) {
     if (jitterCount != 0) {
       chdraw->PresentEffect(jitterCount, EffectKeep | EffectJitter);
       --jitterCount;

@@ -32,7 +32,31 @@ enum Scene : int32_t {
   SceneTitle = 0,
   SceneOption = 1,
   ScenePlay = 2,
+  // 3 to 5 run the play scene as well, 6 runs nothing; no scene change leads to them.
+  ScenePlayLast = 5,
   SceneQuit = 7,
+};
+
+inline bool RunsPlay(int32_t scene) {
+  return scene >= ScenePlay && scene <= ScenePlayLast;
+}
+
+// The title's menu, top to bottom.
+enum TitleRow : int32_t {
+  TitleStart = 0,
+  TitleOption = 1,
+  TitleCredit = 2,
+  TitleQuit = 3,
+};
+
+// The option scene's rows, top to bottom.
+enum OptionRow : int32_t {
+  OptionDifficulty = 0,
+  OptionScreen = 1,
+  OptionSound = 2,
+  OptionMusic = 3,
+  OptionEffect = 4,
+  OptionReturn = 5,
 };
 
 // What the command line and the player's settings may change about start-up; the defaults are
@@ -47,11 +71,12 @@ struct GameStart {
   KeyTable keys;                     // the keyboard key of each button
   platform::Clock* clock = nullptr;  // the system clock when null
   uint32_t seed = 1;                 // of the random source; the shell passes the calendar time
+  bool silent = false;  // open no sound device and no music output (a game played aside)
 };
 
 // The game object's own fields that decide frames, as a saved game carries them.
 struct SceneState {
-  int32_t scene = SceneTitle;
+  Scene scene = SceneTitle;
   int32_t endCountdown = 0;
   uint8_t desktop16 = 0;
   uint8_t screenChanged = 0;
@@ -66,7 +91,8 @@ struct SceneState {
   int32_t score = 0;
   GameSettings settings;
 
-  // Module-level state of the scenes: it lives for the whole run, across visits.
+  // Module-level state of the scenes: it lives for the whole run, across visits. The cursors are
+  // rows of TitleRow and OptionRow.
   int32_t titleCursor = 0;
   uint8_t titleMoveLock = 0;
   float titleAngle = 0.0f;

@@ -10,11 +10,11 @@
 #include "actors/Pshot.h"
 #include "common/Distance.h"
 #include "core/Game.h"
+#include "stage/Stage.h"
 
 namespace {
 constexpr int32_t InvulnerableAfterHit = 20;
 constexpr int32_t JitterAfterHit = 16;
-constexpr int32_t EndCountdown = 300;
 constexpr int32_t GrazeMargin = 200;
 constexpr int32_t GrazeBonus = 10;
 constexpr int32_t PickUpDistance = 256;
@@ -22,9 +22,6 @@ constexpr int32_t HitBonus = 10;
 constexpr int32_t LaserDamage = 50;
 constexpr int32_t FirstPiercingKind = 4;
 constexpr int32_t HitTrailPoints = 12;
-constexpr int32_t BombEnemy = 0;
-constexpr int32_t BombShipHit = 1;
-constexpr int32_t BombShipDestroyed = 2;
 }  // namespace
 
 void Game::HitPlayer() {
@@ -43,7 +40,7 @@ void Game::HitPlayer() {
       if (player->hp <= 0) {
         bombs->Spawn(px, py, BombShipDestroyed);
         player->active = 0;
-        endCountdown = EndCountdown;
+        endCountdown = EndCountdownFrames;
       } else {
         bombs->Spawn(px, py, BombShipHit);
       }

@@ -13,11 +13,11 @@ void Game::Option() {
   if (n % 60 == 1) jitterCount = 16;
 
   if (!optionMoveLock && buttons[Up]) {
-    optionCursor = optionCursor - 1 < 0 ? 5 : optionCursor - 1;
+    optionCursor = optionCursor - 1 < OptionDifficulty ? OptionReturn : optionCursor - 1;
     optionMoveLock = 1;
   }
   if (!optionMoveLock && buttons[Down]) {
-    optionCursor = optionCursor + 1 > 5 ? 0 : optionCursor + 1;
+    optionCursor = optionCursor + 1 > OptionReturn ? OptionDifficulty : optionCursor + 1;
     optionMoveLock = 1;
   }
   if (!buttons[Up] && !buttons[Down]) optionMoveLock = 0;
@@ -28,7 +28,7 @@ void Game::Option() {
 
   int32_t pulse = 5 - (n / 5) % 11;
   if (pulse < 0) pulse = -pulse;
-  if (optionCursor < 5) {
+  if (optionCursor < OptionReturn) {
     chdraw->DrawSprite(10, 63 + 28 * optionCursor, SheetSelect, pulse, Add, 255);
   } else {
     chdraw->DrawSprite(104, 203, SheetSelect, pulse, Add, 255);
@@ -50,36 +50,38 @@ void Game::Option() {
 
   if (buttons[Button1] && fadeCount == 0 && !confirmLock) {
     switch (optionCursor) {
-      case 0:
-        settings.difficulty = settings.difficulty + 1 > 2 ? 0 : settings.difficulty + 1;
+      case OptionDifficulty:
+        settings.difficulty = settings.difficulty + 1 > DifficultyHard
+                                  ? DifficultyEasy
+                                  : static_cast<Difficulty>(settings.difficulty + 1);
         break;
-      case 1:
-        settings.screenMode += 1;
-        if (settings.screenMode > 2 && desktop16) settings.screenMode = 0;
-        if (settings.screenMode > 1 && !desktop16) settings.screenMode = 0;
+      case OptionScreen:
+        settings.screenMode = static_cast<ScreenMode>(settings.screenMode + 1);
+        if (settings.screenMode > ScreenWindow && desktop16) settings.screenMode = ScreenDoubled;
+        if (settings.screenMode > ScreenUnscaled && !desktop16) settings.screenMode = ScreenDoubled;
         screenChanged = 1;
         break;
-      case 2:
+      case OptionSound:
         settings.soundOn = settings.soundOn ? 0 : 1;
         break;
-      case 3:
+      case OptionMusic:
         settings.musicOn = settings.musicOn ? 0 : 1;
         break;
-      case 4:
+      case OptionEffect:
         settings.effectsOn = settings.effectsOn ? 0 : 1;
         break;
-      case 5:
+      case OptionReturn:
         ++settingsApplied;
         Reset();
         chdraw->Snapshot();
         scene = SceneTitle;
         fadeCount = 16;
         if (screenChanged) {
-          if (settings.screenMode == 0) {
+          if (settings.screenMode == ScreenDoubled) {
             chdraw->Create(window, 320, 240, true, 16);
             LoadAssets();
             chdraw->doubled = true;
-          } else if (settings.screenMode == 1) {
+          } else if (settings.screenMode == ScreenUnscaled) {
             chdraw->Create(window, 320, 240, true, 16);
             LoadAssets();
             chdraw->doubled = false;

@@ -64,7 +64,7 @@ void Game::Play() {
   }
 
   if (endCountdown != 0) {
-    if (endCountdown == 300) telops->Spawn(120, 110, 0, "GAME OVER", 290);
+    if (endCountdown == EndCountdownFrames) telops->Spawn(120, 110, 0, "GAME OVER", 290);
     if (endCountdown == 1) {
       Reset();
       scene = SceneTitle;

@@ -16,12 +16,12 @@ void Game::Title() {
   if (n % 60 == 1) jitterCount = 16;
 
   if (!titleMoveLock && buttons[Up]) {
-    titleCursor = titleCursor - 1 < 0 ? 3 : titleCursor - 1;
+    titleCursor = titleCursor - 1 < TitleStart ? TitleQuit : titleCursor - 1;
     titleMoveLock = 1;
     PlaySound(0);
   }
   if (!titleMoveLock && buttons[Down]) {
-    titleCursor = titleCursor + 1 > 3 ? 0 : titleCursor + 1;
+    titleCursor = titleCursor + 1 > TitleQuit ? TitleStart : titleCursor + 1;
     titleMoveLock = 1;
     PlaySound(0);
   }
@@ -46,7 +46,7 @@ void Game::Title() {
 
   if (buttons[Button1] && fadeCount == 0) {
     switch (titleCursor) {
-      case 0:
+      case TitleStart:
         Reset();
         scene = ScenePlay;
         chdraw->Snapshot();
@@ -55,16 +55,16 @@ void Game::Title() {
         score = 0;
         if (settings.musicOn) chmidi->Play("BGM1", false);
         break;
-      case 1:
+      case TitleOption:
         Reset();
         scene = SceneOption;
         chdraw->Snapshot();
         fadeCount = 16;
         screenChanged = 0;
         break;
-      case 2:
+      case TitleCredit:
         break;
-      case 3:
+      case TitleQuit:
         scene = SceneQuit;
         break;
     }

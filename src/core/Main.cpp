@@ -19,10 +19,13 @@
 #include "core/RunSession.h"
 #include "core/Settings.h"
 #include "core/SettingsFile.h"
+#include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "input/Chinput.h"
 #include "platform/Host.h"
 #include "platform/InputScript.h"
 #include "platform/ProcessStart.h"
+#include "stage/Telop.h"
 
 namespace {
 
@@ -55,9 +58,32 @@ uint8_t ButtonBits(const ButtonState& b) {
   return bits;
 }
 
+// "PAUSE" in the game's own font, the glyphs spaced as the text lines space them, for the host
+// to show over the last picture while paused. Null when the font is not loaded.
+std::unique_ptr<platform::Surface> PauseBanner(const Chdraw& chdraw) {
+  if (!chdraw.ready || !chdraw.canvas) return nullptr;
+  const SpriteSheet& font = chdraw.sheets[SheetLFont];
+  if (!font.surface || font.columns <= 0) return nullptr;
+  static const char text[] = "PAUSE";
+  constexpr int32_t length = sizeof text - 1;
+  constexpr int32_t advance = 8;
+  auto line = std::make_unique<platform::Surface>(advance * (length - 1) + font.cellWidth,
+                                                  font.cellHeight, chdraw.canvas->GreenMask());
+  line->Fill(0);
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t cell = Telop::GlyphCell(static_cast<uint8_t>(text[i]));
+    if (cell >= font.cellCount) return nullptr;
+    const int32_t x = (cell % font.columns) * font.cellWidth;
+    const int32_t y = (cell / font.columns) * font.cellHeight;
+    line->BltFast(advance * i, 0, *font.surface,
+                  platform::Rect{x, y, x + font.cellWidth, y + font.cellHeight}, true);
+  }
+  return line;
+}
+
 }  // namespace
 
-int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
+int VeldraneMain(int argc, char** argv, platform::StartHost startHost, StartAutopilot startPilot) {
   const auto mainEntered = std::chrono::steady_clock::now();
   Options options;
   std::string error;
@@ -70,6 +96,10 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
     return 0;
   }
   if (options.listReplays) return RunSession::ListKept(stdout);
+  if (options.autopilot && !startPilot) {
+    std::fprintf(stderr, "veldrane: this build has no autopilot\n");
+    return RunSession::ExitBadStart;
+  }
 
   RunSession session;
   if (!session.Open(&options)) return RunSession::ExitBadStart;
@@ -95,6 +125,10 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   if (readSettings) hostOptions.padMappings = settingsFile.PadMappingsPath();
   hostOptions.soundVolume = settings.soundVolume;
   hostOptions.musicVolume = settings.musicVolume;
+  hostOptions.fullScreenFill =
+      options.fullScreenFill || settings.fullScreenScaling == FullScreenScaling::Fill;
+  hostOptions.vsync = options.vsync;
+  hostOptions.pauseOnFocusLoss = options.pauseOnFocusLoss;
   std::unique_ptr<platform::Host> host = startHost(hostOptions);
 
   FillTrigTables();
@@ -112,7 +146,8 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   // a replay from the values it was recorded with, whatever this run's are (older replays hold
   // none: the designed ones, with the command line's screen mode, as they were recorded).
   if (readSettings && !session.Replaying()) start.settings = settings.option;
-  if (options.screenGiven) start.settings.screenMode = options.windowed ? 2 : 0;
+  if (options.screenGiven)
+    start.settings.screenMode = options.windowed ? ScreenWindow : ScreenDoubled;
   if (options.startSettingsGiven) start.settings = options.startSettings;
   const ReplaySettings* replayed = session.ReplayedSettings();
   if (replayed) ApplySettings(*replayed, &start.settings);
@@ -130,12 +165,19 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
   if (options.noWait) game->settings.frameWait = 0;
   session.Start(seed, SettingsOf(*game));
   int32_t settingsApplied = game->settingsApplied;
+  if (std::unique_ptr<platform::Surface> banner = PauseBanner(*game->chdraw)) {
+    host->SetPauseBanner(*banner);
+  }
+  // The pilot's buttons go in through the session's input script, one frame at a time.
+  std::unique_ptr<Autopilot> pilot = options.autopilot ? startPilot(*game) : nullptr;
+  std::vector<uint8_t> pilotFrame(1, 0);
 
   // A replay can be paused, stepped and run fast by its viewer; a game played cannot (yet).
   ReplayViewer viewer;
   RunSession::End end = RunSession::End::Frames;
   int64_t t = 0;
   std::vector<uint8_t> picture;
+  bool paused = false;
   for (;;) {
     if (stopSignal != 0) {
       end = RunSession::End::Signal;
@@ -152,6 +194,18 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       if (host->TakeInputDevicesChanged()) game->chinput->Create(host->GetWindow());
       continue;
     }
+    // Paused, no frame runs: the game sees nothing of the pause, and the first frame after it
+    // waits its whole 26 ms from the moment play resumes.
+    // A replay watched has the viewer's own pause, which steps frames too.
+    if (host->Paused() && !session.Replaying()) {
+      paused = true;
+      host->WaitEvent(100);
+      continue;
+    }
+    if (paused) {
+      paused = false;
+      game->frameMark = game->clock->NowMs();
+    }
     if (options.frames >= 0 && t >= options.frames) break;
     const platform::ViewerKeys keys = host->TakeViewerKeys();
     if (session.Replaying()) {
@@ -162,7 +216,13 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
       }
       game->settings.frameWait = next.paced && !options.noWait ? 1 : 0;
     }
-    if (platform::InputScript* script = session.Script()) script->SetFrame(t);
+    if (platform::InputScript* script = session.Script()) {
+      if (pilot) {
+        pilotFrame[0] = pilot->NextButtons(*game);
+        script->SetFrames(pilotFrame);
+      }
+      script->SetFrame(t);
+    }
     const bool wantsPicture = session.WantsPicture(t);
     if (wantsPicture) host->CaptureNextPresent();
     const int32_t readsBefore = game->chinput->readCount;
@@ -197,6 +257,7 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost) {
     }
   }
   if (keepSettings) settingsFile.Save(settings);
+  pilot.reset();
   game.reset();
   host.reset();
   return session.Finish(t, end, static_cast<int>(stopSignal));

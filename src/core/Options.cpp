@@ -8,13 +8,19 @@
 const char* const OptionsHelp =
     "Usage: veldrane [OPTIONS]\n"
     "A 320x240 horizontal shoot-'em-up. Cursor keys move, Z fires and confirms, X changes the\n"
-    "option formation, C takes the highlighted power-up, Escape quits.\n"
+    "option formation, C takes the highlighted power-up, Escape quits. P, Pause or a gamepad's\n"
+    "Start pauses and resumes (so does leaving the window); Alt+Enter or F11 switches between\n"
+    "full screen and the window, which can be resized freely.\n"
     "\n"
     "Options:\n"
     "  --help                  show this text and exit\n"
     "  --window[=SCALE]        start in a window, 320x240 times SCALE (1..8; default: the\n"
     "                          settings' window_scale, 2)\n"
-    "  --fullscreen            start full screen, the picture doubled (the designed start)\n"
+    "  --fullscreen            start full screen at the largest whole scale (the designed\n"
+    "                          start, doubled, on a 640x480 screen)\n"
+    "  --fill                  full screen fills the screen, 4:3 kept (pixels uneven)\n"
+    "  --no-vsync              present at once instead of at the display's next refresh\n"
+    "  --no-focus-pause        go on playing when the window loses the focus\n"
     "  --defaults              start with the designed settings; read and write no settings\n"
     "                          file (see below)\n"
     "  --seed N                seed the random source with N instead of the time\n"
@@ -38,6 +44,8 @@ const char* const OptionsHelp =
     "                          ~/.local/share/veldrane/replays), newest first, and exit\n"
     "  --report-startup        print the milliseconds from process start to the first\n"
     "                          presented frame on stderr\n"
+    "  --autopilot             the game plays itself from the title (with --record, a replay\n"
+    "                          of the pilot's buttons)\n"
     "\n"
     "Every game played is kept as a replay in that folder, the last 20 and the best-scoring\n"
     "one; runs with --headless, --replay, --record or --defaults keep nothing.\n"
@@ -117,6 +125,15 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     } else if (arg == "--defaults") {
       if (!noValue()) return false;
       options->defaults = true;
+    } else if (arg == "--fill") {
+      if (!noValue()) return false;
+      options->fullScreenFill = true;
+    } else if (arg == "--no-vsync") {
+      if (!noValue()) return false;
+      options->vsync = false;
+    } else if (arg == "--no-focus-pause") {
+      if (!noValue()) return false;
+      options->pauseOnFocusLoss = false;
     } else if (arg == "--seed") {
       if (!takeValue(&v)) return false;
       if (!ParseInteger(v, 0, UINT32_MAX, &n)) {
@@ -135,6 +152,9 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
         return false;
       }
       options->frames = n;
+    } else if (arg == "--autopilot") {
+      if (!noValue()) return false;
+      options->autopilot = true;
     } else if (arg == "--no-wait") {
       if (!noValue()) return false;
       options->noWait = true;
@@ -187,8 +207,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
         return false;
       }
       options->startSettingsGiven = true;
-      options->startSettings.difficulty = static_cast<int32_t>(values[0]);
-      options->startSettings.screenMode = static_cast<int32_t>(values[1]);
+      options->startSettings.difficulty = static_cast<Difficulty>(values[0]);
+      options->startSettings.screenMode = static_cast<ScreenMode>(values[1]);
       options->startSettings.soundOn = static_cast<uint8_t>(values[2]);
       options->startSettings.musicOn = static_cast<uint8_t>(values[3]);
       options->startSettings.effectsOn = static_cast<uint8_t>(values[4]);

@@ -38,6 +38,10 @@ struct Options {
   // order (--start-settings D,S,SE,BGM,EFFECT), until they come from the player's own file.
   bool startSettingsGiven = false;
   GameSettings startSettings;
+  bool fullScreenFill = false;
+  bool vsync = true;
+  bool pauseOnFocusLoss = true;
+  bool autopilot = false;
 };
 
 // False with a message for the user when an option or its value is not understood.

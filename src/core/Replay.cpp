@@ -304,8 +304,8 @@ ReplaySettings SettingsOf(const Game& game) {
 }
 
 void ApplySettings(const ReplaySettings& record, GameSettings* settings) {
-  settings->difficulty = record.difficulty;
-  settings->screenMode = record.screenMode;
+  settings->difficulty = static_cast<Difficulty>(record.difficulty);
+  settings->screenMode = static_cast<ScreenMode>(record.screenMode);
   settings->soundOn = record.soundOn;
   settings->musicOn = record.musicOn;
   settings->effectsOn = record.effectsOn;

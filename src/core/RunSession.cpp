@@ -82,7 +82,14 @@ bool RunSession::Open(Options* options) {
                  "veldrane: --replay plays its own buttons: no --record or --input with it\n");
     return false;
   }
+  if (o.autopilot && (!o.replayFile.empty() || !o.inputFile.empty())) {
+    std::fprintf(stderr,
+                 "veldrane: --autopilot plays its own buttons: no --replay or --input with it\n");
+    return false;
+  }
   if (!o.replayFile.empty() && !OpenReplay(options)) return false;
+  // The pilot's buttons come in as a script a frame long, set before each frame.
+  if (o.autopilot) scripted_ = true;
   if (!o.inputFile.empty()) {
     std::vector<uint8_t> bytes;
     if (!ReadInput("input script", o.inputFile, &bytes)) return false;

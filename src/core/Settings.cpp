@@ -43,13 +43,13 @@ constexpr const char* KeyComment = nullptr;
 
 const Field Fields[] = {
     {"option", "difficulty", "easy, normal or hard", Difficulties, 0, 2, -1,
-     [](const Settings& s) { return s.option.difficulty; },
-     [](Settings* s, int32_t v) { s->option.difficulty = v; }},
+     [](const Settings& s) { return static_cast<int32_t>(s.option.difficulty); },
+     [](Settings* s, int32_t v) { s->option.difficulty = static_cast<Difficulty>(v); }},
     {"option", "screen",
      "fullscreen (the picture doubled), fullscreen-unscaled or window (the window\n; is offered "
      "on the option screen only on a 16-bit desktop)",
-     Screens, 0, 2, -1, [](const Settings& s) { return s.option.screenMode; },
-     [](Settings* s, int32_t v) { s->option.screenMode = v; }},
+     Screens, 0, 2, -1, [](const Settings& s) { return static_cast<int32_t>(s.option.screenMode); },
+     [](Settings* s, int32_t v) { s->option.screenMode = static_cast<ScreenMode>(v); }},
     {"option", "se", "sound effects: on or off", Switches, 0, 1, -1,
      [](const Settings& s) { return static_cast<int32_t>(s.option.soundOn); },
      [](Settings* s, int32_t v) { s->option.soundOn = static_cast<uint8_t>(v); }},

@@ -140,7 +140,7 @@ bool Chdraw::LoadSheet(const char* name, int32_t cellWidth, int32_t cellHeight) 
   return true;
 }
 
-bool Chdraw::DrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
+bool Chdraw::DrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, DrawMode mode,
                         int32_t level) {
   if (observer) observer->OnDrawSprite(x, y, slot, cell, mode, level);
   if (!ready || slot < 0 || slot >= sheetCount) return false;
@@ -214,7 +214,7 @@ bool Chdraw::DrawStripe(int32_t x, int32_t y, int32_t stripeWidth, int32_t strip
   return true;
 }
 
-bool Chdraw::DrawJitter(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
+bool Chdraw::DrawJitter(int32_t x, int32_t y, int32_t slot, int32_t cell, DrawMode mode,
                         int32_t level, int32_t amplitude) {
   if (!ready || slot < 0 || slot >= sheetCount) return false;
   SpriteSheet& sheet = sheets[slot];
@@ -256,7 +256,7 @@ bool Chdraw::DrawJitter(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_
 }
 
 void Chdraw::Blend(uint8_t* destination, int32_t destinationPitch, const uint8_t* source,
-                   int32_t sourcePitch, int32_t blendWidth, int32_t blendHeight, int32_t kind,
+                   int32_t sourcePitch, int32_t blendWidth, int32_t blendHeight, DrawMode kind,
                    int32_t level) {
   const uint8_t l = static_cast<uint8_t>(level & 255);
   if (l == 0) return;
@@ -282,7 +282,8 @@ void Chdraw::Blend(uint8_t* destination, int32_t destinationPitch, const uint8_t
 }
 
 void Chdraw::BlendFull(uint8_t* destination, int32_t destinationPitch, const uint8_t* source,
-                       int32_t sourcePitch, int32_t blendWidth, int32_t blendHeight, int32_t kind) {
+                       int32_t sourcePitch, int32_t blendWidth, int32_t blendHeight,
+                       DrawMode kind) {
   if (pixelFormat == Rgb555) {
     if (kind == Mix)
       Half555(destination, destinationPitch, source, sourcePitch, blendWidth, blendHeight);
@@ -368,7 +369,7 @@ bool Chdraw::RestorePicture(const DrawPicture& picture) {
   return true;
 }
 
-bool Chdraw::PresentEffect(int32_t level, int32_t effect) {
+bool Chdraw::PresentEffect(int32_t level, EffectFlags effect) {
   if (!ready) return false;
   const int32_t start = effect & 0xFF;
   if (start == EffectClearBlack && !effectSurface->Fill(0)) return false;

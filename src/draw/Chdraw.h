@@ -27,6 +27,10 @@ enum EffectFlags : int32_t {
   EffectAdd = 0x800,
 };
 
+constexpr EffectFlags operator|(EffectFlags a, EffectFlags b) {
+  return static_cast<EffectFlags>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
+}
+
 struct SpriteSheet {
   int32_t cellWidth = 0;
   int32_t cellHeight = 0;
@@ -39,7 +43,7 @@ struct SpriteSheet {
 class DrawObserver {
  public:
   virtual ~DrawObserver() = default;
-  virtual void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
+  virtual void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, DrawMode mode,
                             int32_t level) = 0;
 };
 
@@ -81,19 +85,20 @@ class Chdraw : public DrawState {
 
   bool LoadSheet(const char* name, int32_t cellWidth, int32_t cellHeight);
 
-  bool DrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode, int32_t level);
+  // A mode other than Keyed, Mix and Add draws nothing.
+  bool DrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, DrawMode mode, int32_t level);
   bool DrawStripe(int32_t x, int32_t y, int32_t width, int32_t height, int32_t line, int32_t slot,
                   int32_t cell, int32_t direction);
-  bool DrawJitter(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode, int32_t level,
+  bool DrawJitter(int32_t x, int32_t y, int32_t slot, int32_t cell, DrawMode mode, int32_t level,
                   int32_t amplitude);
 
   void Blend(uint8_t* destination, int32_t destinationPitch, const uint8_t* source,
-             int32_t sourcePitch, int32_t width, int32_t height, int32_t kind, int32_t level);
+             int32_t sourcePitch, int32_t width, int32_t height, DrawMode kind, int32_t level);
   void BlendFull(uint8_t* destination, int32_t destinationPitch, const uint8_t* source,
-                 int32_t sourcePitch, int32_t width, int32_t height, int32_t kind);
+                 int32_t sourcePitch, int32_t width, int32_t height, DrawMode kind);
 
   bool Present();
-  bool PresentEffect(int32_t level, int32_t effect);
+  bool PresentEffect(int32_t level, EffectFlags effect);
   bool Snapshot();
 
   // False, and nothing copied, when there is no canvas of the picture's size and format.

@@ -12,9 +12,9 @@
 #include "platform/MidiOutput.h"
 
 struct MidiTrack {
-  bool active = false;  // this record holds a track of the current song
+  bool active = false;  // in use by the song now loaded
   bool ended = false;
-  int32_t position = 0;  // offset in data of the next byte to read
+  int32_t position = 0;  // index in data where reading resumes
   int32_t loopPosition = 0;
   uint8_t runningStatus = 0;
   uint32_t pendingTicks = 0;  // ticks elapsed since the track's last event

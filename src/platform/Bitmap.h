@@ -1,6 +1,7 @@
-// Windows device-independent bitmaps (uncompressed, 1, 4, 8 or 24 bits per pixel, bottom-up or
-// top-down) decoded from bytes into 8-bit RGB, and converted to a 16-bit surface layout. The
-// decoder checks every offset against the bytes it was given: malformed data is refused.
+// Windows device-independent bitmaps, uncompressed, at 1, 4, 8 or 24 bits a pixel with rows
+// stored either way up, decoded from bytes into 8-bit RGB, and converted to a 16-bit surface
+// layout. The decoder checks every offset against the bytes it was given: malformed data is
+// refused.
 #pragma once
 
 #include <cstddef>

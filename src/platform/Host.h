@@ -24,6 +24,11 @@ struct HostOptions {
   // What is heard, 0 (silent) to 100 (the designed level); what the game does never changes.
   int32_t soundVolume = 100;
   int32_t musicVolume = 100;
+  // Full screen fills the output with the picture's 4:3 shape kept instead of showing it at
+  // the largest whole scale (uneven pixels, no wider bars).
+  bool fullScreenFill = false;
+  bool vsync = true;             // present in step with the display's refresh where offered
+  bool pauseOnFocusLoss = true;  // never with a script or headless
 };
 
 // The keys of a replay's viewer, gathered from the window's events since the last look: P or
@@ -56,6 +61,15 @@ class Host {
   virtual bool TakeCapture(std::vector<uint8_t>* bmp) = 0;
   // The viewer keys since the last call; a back end without a keyboard of its own has none.
   virtual ViewerKeys TakeViewerKeys() { return ViewerKeys(); }
+
+  // True while the player holds the game (P, Pause, the pad's Start, or the window without the
+  // focus): no frame may run, and the sound and music hold where they are.
+  virtual bool Paused() { return false; }
+  // Sleeps until an event waits or `ms` have passed; the loop's rest while paused.
+  virtual void WaitEvent(int32_t ms) { (void)ms; }
+  // The line shown over the last picture while paused, in the canvas' 16-bit layout, colour 0
+  // clear. It goes to the screen alone, never into a frame's picture or a capture.
+  virtual void SetPauseBanner(const Surface& banner) { (void)banner; }
 };
 
 // A back end's start function; it never fails as a whole.

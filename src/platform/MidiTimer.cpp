@@ -49,8 +49,18 @@ void MidiTimer::Stop() {
 
 void MidiTimer::Fire() {
   std::unique_lock<std::mutex> held(mutex_);
-  if (!running_ || busy_) return;
+  if (!running_ || busy_ || held_) return;
   CallLocked(held);
+}
+
+void MidiTimer::Hold(bool held) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (held_ == held) return;
+    held_ = held;
+    ++generation_;
+  }
+  changed_.notify_all();
 }
 
 int32_t MidiTimer::PeriodMs() {
@@ -74,7 +84,7 @@ void MidiTimer::ThreadMain() {
   using Clock = std::chrono::steady_clock;
   std::unique_lock<std::mutex> held(mutex_);
   while (!quit_) {
-    if (!running_) {
+    if (!running_ || held_) {
       changed_.wait(held);
       continue;
     }

@@ -26,6 +26,9 @@ class MidiTimer {
   void Fire();
   // 0 while stopped.
   int32_t PeriodMs();
+  // While held no call is made; let go, the timer picks up a whole period from then, with no
+  // calls to catch up.
+  void Hold(bool held);
 
  private:
   void ThreadMain();
@@ -39,6 +42,7 @@ class MidiTimer {
   void* user_ = nullptr;
   int32_t periodMs_ = 0;
   bool running_ = false;
+  bool held_ = false;
   bool busy_ = false;
   std::thread::id busyThread_;
   uint64_t generation_ = 0;

@@ -53,23 +53,6 @@ Surface::Surface(int32_t width, int32_t height, uint32_t greenMask)
       greenMask_(greenMask),
       bytes_(static_cast<size_t>(pitch_) * static_cast<size_t>(height_), 0) {}
 
-bool Surface::Contains(const Rect& rect) const {
-  return rect.left >= 0 && rect.top >= 0 && rect.right <= width_ && rect.bottom <= height_ &&
-         rect.left <= rect.right && rect.top <= rect.bottom;
-}
-
-bool Surface::Lock(const Rect* area, uint8_t** firstPixel, int32_t* pitch) {
-  if (failLocks_ || locked_) return false;
-  Rect whole{0, 0, width_, height_};
-  const Rect& r = area ? *area : whole;
-  if (!Contains(r)) return false;
-  locked_ = true;
-  *firstPixel =
-      bytes_.data() + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * 2;
-  *pitch = pitch_;
-  return true;
-}
-
 bool Surface::BltFast(int32_t x, int32_t y, const Surface& source, const Rect& sourceRect,
                       bool useSourceKey) {
   if (failCopies_ || locked_ || source.locked_) return false;

@@ -27,8 +27,19 @@ class Surface {
   int32_t BitCount() const { return 16; }
 
   // Whole surface when `area` is null. Fails while the surface is already locked, or when the
-  // area does not lie inside the surface.
-  bool Lock(const Rect* area, uint8_t** firstPixel, int32_t* pitch);
+  // area does not lie inside the surface. Both are in the header: every blended sprite takes two
+  // locks.
+  bool Lock(const Rect* area, uint8_t** firstPixel, int32_t* pitch) {
+    if (failLocks_ || locked_) return false;
+    const Rect whole{0, 0, width_, height_};
+    const Rect& r = area ? *area : whole;
+    if (!Contains(r)) return false;
+    locked_ = true;
+    *firstPixel =
+        bytes_.data() + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * 2;
+    *pitch = pitch_;
+    return true;
+  }
   bool Unlock() {
     if (!locked_) return false;
     locked_ = false;
@@ -58,7 +69,10 @@ class Surface {
   void SetFailCopies(bool fail) { failCopies_ = fail; }
 
  private:
-  bool Contains(const Rect& rect) const;
+  bool Contains(const Rect& rect) const {
+    return rect.left >= 0 && rect.top >= 0 && rect.right <= width_ && rect.bottom <= height_ &&
+           rect.left <= rect.right && rect.top <= rect.bottom;
+  }
 
   int32_t width_;
   int32_t height_;
@@ -75,8 +89,15 @@ class Surface {
 // holder leaves, the surface is unlocked again. Test it before use: a lock can fail.
 class SurfaceLock {
  public:
-  explicit SurfaceLock(Surface& surface, const Rect* area = nullptr)
-      : surface_(surface), held_(surface.Lock(area, &pixels_, &pitch_)) {}
+  explicit SurfaceLock(Surface& surface, const Rect* area = nullptr) : surface_(surface) {
+    // Locked through locals: the object itself never escapes, so that the compiler keeps it in
+    // registers and knows after the test whether the destructor unlocks.
+    uint8_t* pixels = nullptr;
+    int32_t pitch = 0;
+    held_ = surface.Lock(area, &pixels, &pitch);
+    pixels_ = pixels;
+    pitch_ = pitch;
+  }
   ~SurfaceLock() {
     if (held_) surface_.Unlock();
   }

@@ -25,7 +25,7 @@ class Chsound {
   Chsound& operator=(const Chsound&) = delete;
 
   bool Create(platform::Window* window);
-  // On success the sound's number is the soundCount before the load.
+  // A sound that loads is numbered with the value soundCount had just before.
   bool Load(const char* name);
   bool Play(int32_t number);
   void Release();

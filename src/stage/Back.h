@@ -1,5 +1,6 @@
-// The play scene's background: a centre band of horizontal stripes taken from one column of a
-// background sheet, and vertical stripes from one row added over the whole screen.
+// The play scene's background. One column of a background sheet, stretched sideways, makes the
+// horizontal stripes of the middle band; one row of a sheet, added over the whole screen, makes
+// the vertical stripes.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t EndCountdownFrames = 300;
 constexpr size_t TextBufferSize = 256;
 
 // The ship may be moved without limit; a coordinate that runs out of range wraps instead of

@@ -12,6 +12,10 @@ class Enemy;
 class Back;
 class Telop;
 
+// Frames from the end of a game (the ship lost, or the script's StageEnd) until the title is back:
+// the game's end countdown starts from this.
+constexpr int32_t EndCountdownFrames = 300;
+
 // The runner's place in its script, as a saved game carries it.
 struct StageState {
   int32_t loaded = -1;  // the stage number Load was last given; -1 before the first

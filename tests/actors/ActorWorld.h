@@ -39,7 +39,7 @@ inline std::ostream& operator<<(std::ostream& out, const DrawCall& c) {
 
 class DrawRecorder : public DrawObserver {
  public:
-  void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
+  void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, DrawMode mode,
                     int32_t level) override {
     calls.push_back({x, y, slot, cell, mode, level});
   }

@@ -12,7 +12,7 @@ class BombTest : public ActorWorld {
 };
 
 TEST_F(BombTest, DrawnAtAges0To23FadingFrom255To25) {
-  bombs().Spawn(100, 100, 0);
+  bombs().Spawn(100, 100, BombEnemy);
   for (int32_t age = 0; age < 24; ++age) {
     recorder.calls.clear();
     bombs().Draw();
@@ -29,7 +29,7 @@ TEST_F(BombTest, DrawnAtAges0To23FadingFrom255To25) {
 }
 
 TEST_F(BombTest, RingsWithEffectsOn) {
-  bombs().Spawn(100, 100, 0);
+  bombs().Spawn(100, 100, BombEnemy);
   bomb(0).variant = 1;
   bombs().Draw();
   for (const DrawCall& c : recorder.calls) {
@@ -43,12 +43,14 @@ TEST_F(BombTest, RingsWithEffectsOn) {
   const int32_t expected[4][2] = {{74, 85}, {66, 74}, {77, 66}, {85, 77}};
   ASSERT_EQ(recorder.calls.size(), 4u);
   for (int32_t j = 0; j < 4; ++j) {
-    EXPECT_EQ(recorder.calls[j], (DrawCall{expected[j][0], expected[j][1], SheetBomb, 14, Add, 155})) << j;
+    EXPECT_EQ(recorder.calls[j],
+              (DrawCall{expected[j][0], expected[j][1], SheetBomb, 14, Add, 155}))
+        << j;
   }
 
   // Kind 2: sixteen pieces, an inner ring at 22 degrees ahead and an outer ring twice as far.
   bomb(0).active = 0;
-  bombs().Spawn(100, 100, 2);
+  bombs().Spawn(100, 100, BombShipDestroyed);
   bomb(0).variant = 0;
   bomb(0).age = 9;
   recorder.calls.clear();
@@ -63,10 +65,10 @@ TEST_F(BombTest, RingsWithEffectsOn) {
 }
 
 TEST_F(BombTest, SingleCloudsWithEffectsOffReadLive) {
-  bombs().Spawn(100, 100, 0);
-  bombs().Spawn(100, 100, 1);
-  bombs().Spawn(100, 100, 2);
-  bombs().Spawn(100, 100, 3);  // no such kind: nothing
+  bombs().Spawn(100, 100, BombEnemy);
+  bombs().Spawn(100, 100, BombShipHit);
+  bombs().Spawn(100, 100, BombShipDestroyed);
+  bombs().Spawn(100, 100, static_cast<BombKind>(3));  // no such kind: nothing
   for (int32_t i = 0; i < 4; ++i) {
     bomb(i).variant = i == 1 ? 1 : 0;
     bomb(i).age = 13;
@@ -85,7 +87,7 @@ TEST_F(BombTest, SingleCloudsWithEffectsOffReadLive) {
 }
 
 TEST_F(BombTest, TheTwentyFirstIsNotShownAndVariantsAreRandom) {
-  for (int32_t i = 0; i < 21; ++i) bombs().Spawn(i, 0, 0);
+  for (int32_t i = 0; i < 21; ++i) bombs().Spawn(i, 0, BombEnemy);
   EXPECT_EQ(bomb(19).x, 19);
   bombs().Draw();
   EXPECT_EQ(recorder.calls.size(), 80u);

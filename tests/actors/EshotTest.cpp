@@ -14,12 +14,13 @@ class EshotTest : public ActorWorld {
 };
 
 TEST_F(EshotTest, The301stShotIsDroppedAndFreedSlotsAreReused) {
-  for (int32_t i = 0; i < 301; ++i) shots().Spawn(static_cast<float>(i), 0, 0, 0, 0, 0, 0);
+  for (int32_t i = 0; i < 301; ++i)
+    shots().Spawn(static_cast<float>(i), 0, 0, 0, 0, MotionStraight, 0);
   EXPECT_EQ(ActiveEnemyShots(), 300);
   EXPECT_EQ(shot(299).trailX[0], 299.0f);
   shot(120).active = 0;
   shot(40).active = 0;
-  shots().Spawn(7, 8, 1, 2, 9, 1, 1);
+  shots().Spawn(7, 8, 1, 2, 9, MotionHoming, 1);
   EXPECT_TRUE(shot(40).active);
   EXPECT_FALSE(shot(120).active);
   EXPECT_EQ(shot(40).trailX[23], 7.0f);
@@ -31,7 +32,7 @@ TEST_F(EshotTest, The301stShotIsDroppedAndFreedSlotsAreReused) {
 }
 
 TEST_F(EshotTest, StraightShotsMoveAndLeaveAtTheirBorders) {
-  shots().Spawn(100, 100, -2.5f, 1.5f, 0, 0, 0);
+  shots().Spawn(100, 100, -2.5f, 1.5f, 0, MotionStraight, 0);
   shots().Update();
   shots().Update();
   EXPECT_EQ(shot(0).trailX[0], 95.0f);
@@ -49,7 +50,7 @@ TEST_F(EshotTest, StraightShotsMoveAndLeaveAtTheirBorders) {
   };
   for (const Row& r : rows) {
     shot(0).active = 0;
-    shots().Spawn(r.x, r.y, 0, 0, 0, 0, 0);
+    shots().Spawn(r.x, r.y, 0, 0, 0, MotionStraight, 0);
     shots().Update();
     EXPECT_EQ(shot(0).active == 0, r.removed) << r.x << ", " << r.y;
   }
@@ -57,7 +58,7 @@ TEST_F(EshotTest, StraightShotsMoveAndLeaveAtTheirBorders) {
 
 TEST_F(EshotTest, HomingShotsStepASixteenthAndSteerByFour) {
   PlaceShip(201, 100);
-  shots().Spawn(100, 100, 16, 0, 9, 1, 1);
+  shots().Spawn(100, 100, 16, 0, 9, MotionHoming, 1);
   shots().Update();
   EXPECT_EQ(shot(0).trailX[0], 101.0f);
   EXPECT_EQ(shot(0).trailX[1], 100.0f);
@@ -72,7 +73,7 @@ TEST_F(EshotTest, HomingLengthSumsTruncatedSquares) {
   // dx = dy = -10.75: each square 115.5625 counts as 115, so the length is the root of 230, not
   // of 231.125.
   PlaceShip(0, 0);
-  shots().Spawn(10.75f, 10.75f, 0, 0, 9, 1, 1);
+  shots().Spawn(10.75f, 10.75f, 0, 0, 9, MotionHoming, 1);
   shots().Update();
   EXPECT_FLOAT_EQ(shot(0).vx, -43.0f / std::sqrt(230.0f));
   EXPECT_FLOAT_EQ(shot(0).vy, -43.0f / std::sqrt(230.0f));
@@ -90,7 +91,7 @@ TEST_F(EshotTest, HomingLengthOfAFarShip) {
   PlaceShip(0, 0);
   for (const Row& r : rows) {
     shot(0).active = 0;
-    shots().Spawn(r.x, r.y, 0, 0, 9, 1, 1);
+    shots().Spawn(r.x, r.y, 0, 0, 9, MotionHoming, 1);
     shots().Update();
     EXPECT_NEAR(shot(0).vx, r.vx, 1e-5) << r.name;
     EXPECT_NEAR(shot(0).vy, r.vy, 1e-5) << r.name;
@@ -99,7 +100,7 @@ TEST_F(EshotTest, HomingLengthOfAFarShip) {
 
 TEST_F(EshotTest, HomingShotsSteerOnlyForTheirFirst120Frames) {
   PlaceShip(300, 100);
-  shots().Spawn(100, 100, 0, 0, 9, 1, 1);
+  shots().Spawn(100, 100, 0, 0, 9, MotionHoming, 1);
   shot(0).age = 119;
   shots().Update();
   EXPECT_FLOAT_EQ(shot(0).vx, 4.0f);
@@ -111,7 +112,7 @@ TEST_F(EshotTest, HomingShotsSteerOnlyForTheirFirst120Frames) {
 
 TEST_F(EshotTest, NoSteeringAtDistanceZero) {
   PlaceShip(100, 100);
-  shots().Spawn(100, 100, 0, 0, 9, 1, 1);
+  shots().Spawn(100, 100, 0, 0, 9, MotionHoming, 1);
   shots().Update();
   EXPECT_EQ(shot(0).vx, 0.0f);
   EXPECT_EQ(shot(0).vy, 0.0f);
@@ -120,7 +121,7 @@ TEST_F(EshotTest, NoSteeringAtDistanceZero) {
 
 TEST_F(EshotTest, AHomingShotGoesOnlyWhenItsOldestPointLeaves) {
   PlaceShip(30000, 100);  // far to the right, so the shot keeps heading out
-  shots().Spawn(399, 100, 160, 0, 9, 1, 1);
+  shots().Spawn(399, 100, 160, 0, 9, MotionHoming, 1);
   for (int32_t i = 1; i <= 23; ++i) {
     shots().Update();
     ASSERT_TRUE(shot(0).active) << "update " << i;
@@ -141,7 +142,7 @@ TEST_F(EshotTest, AHomingShotGoesOnlyWhenItsOldestPointLeaves) {
   };
   for (const Row& r : rows) {
     shot(0).active = 0;
-    shots().Spawn(100, 100, 0, 0, 9, 1, 1);
+    shots().Spawn(100, 100, 0, 0, 9, MotionHoming, 1);
     shot(0).trailX[22] = r.x;
     shot(0).trailY[22] = r.y;
     shot(0).trailX[0] = -5000;
@@ -151,20 +152,21 @@ TEST_F(EshotTest, AHomingShotGoesOnlyWhenItsOldestPointLeaves) {
 }
 
 TEST_F(EshotTest, DrawingFollowsTheEffectSettingLive) {
-  shots().Spawn(100.5f, 50.5f, 0, 0, 1, 0, 0);  // 8 x 8, cells from 6
-  shots().Spawn(0, 0, 0, 0, 9, 1, 1);           // 16 x 16, cell 3
+  shots().Spawn(100.5f, 50.5f, 0, 0, 1, MotionStraight, 0);  // 8 x 8, cells from 6
+  shots().Spawn(0, 0, 0, 0, 9, MotionHoming, 1);             // 16 x 16, cell 3
   for (int32_t i = 0; i < 24; ++i) {
     shot(1).trailX[i] = 200.0f + i;
     shot(1).trailY[i] = 30.0f - i;
   }
-  shots().Spawn(0, 0, 0, 0, 0, 0, 2);  // a trail value nothing uses: not drawn
+  shots().Spawn(0, 0, 0, 0, 0, MotionStraight, 2);  // a trail value nothing uses: not drawn
   shot(0).age = 10;
 
   shots().Draw();
   ASSERT_EQ(recorder.calls.size(), 25u);
   EXPECT_EQ(recorder.calls[0], (DrawCall{96, 46, SheetSShot, 6 + 4, Keyed, 255}));
   for (int32_t i = 0; i < 24; ++i) {
-    EXPECT_EQ(recorder.calls[1 + i], (DrawCall{192 + i, 22 - i, SheetHShot, 3, Add, 255 - 10 * i})) << i;
+    EXPECT_EQ(recorder.calls[1 + i], (DrawCall{192 + i, 22 - i, SheetHShot, 3, Add, 255 - 10 * i}))
+        << i;
   }
 
   world->settings.effectsOn = 0;

@@ -23,10 +23,10 @@ class PshotTest : public ActorWorld {
 };
 
 TEST_F(PshotTest, PoolTakesTheLowestFreeSlotAndDropsThe81st) {
-  for (int32_t i = 0; i < 81; ++i) shots().Spawn(100, 100, 1, 0, 1, 0, 0);
+  for (int32_t i = 0; i < 81; ++i) shots().Spawn(100, 100, 1, 0, 1, MotionStraight, LookSprite);
   EXPECT_EQ(ActiveShots(), 80);
   shot(17).active = 0;
-  shots().Spawn(5, 6, 7, 8, 6, 0, 0);
+  shots().Spawn(5, 6, 7, 8, 6, MotionStraight, LookSprite);
   EXPECT_EQ(shot(17).trailX[13], 5.0f);
   EXPECT_EQ(shot(17).trailY[0], 6.0f);
   EXPECT_EQ(shot(17).vy, 8.0f);
@@ -58,8 +58,8 @@ TEST_F(PshotTest, TripleShotFirstDrawnAt118AndRemovedAt400) {
 }
 
 TEST_F(PshotTest, KindsCycleAndTheWaveGrowsAndSpeedsUp) {
-  shots().Spawn(100, 100, 12, 0, 1, 0, 0);
-  shots().Spawn(100, 100, 10, 0, 6, 0, 0);
+  shots().Spawn(100, 100, 12, 0, 1, MotionStraight, LookSprite);
+  shots().Spawn(100, 100, 10, 0, 6, MotionStraight, LookSprite);
   const int32_t plain[7] = {1, 2, 3, 1, 2, 3, 1};
   const int32_t wave[7] = {6, 8, 11, 12, 13, 11, 12};
   const float waveX[7] = {110, 120, 130, 142, 154, 166, 178};
@@ -71,7 +71,8 @@ TEST_F(PshotTest, KindsCycleAndTheWaveGrowsAndSpeedsUp) {
   }
   recorder.calls.clear();
   shots().Draw();
-  EXPECT_EQ(recorder.calls[1], (DrawCall{170, 68, SheetMyShotW1, 1, Add, 255})) << "kind 12, 16 x 64";
+  EXPECT_EQ(recorder.calls[1], (DrawCall{170, 68, SheetMyShotW1, 1, Add, 255}))
+      << "kind 12, 16 x 64";
 }
 
 TEST_F(PshotTest, StraightShotsLeaveAtTheirBorders) {
@@ -85,14 +86,14 @@ TEST_F(PshotTest, StraightShotsLeaveAtTheirBorders) {
   };
   for (const Row& r : rows) {
     shot(0).active = 0;
-    shots().Spawn(r.x, r.y, 0, 0, 1, 0, 0);
+    shots().Spawn(r.x, r.y, 0, 0, 1, MotionStraight, LookSprite);
     shots().Update();
     EXPECT_EQ(shot(0).active == 0, r.removed) << r.x << ", " << r.y;
   }
 }
 
 TEST_F(PshotTest, MissileFlyRuleAndTheEmptyScreenPoint) {
-  shots().Spawn(100, 100, 3, 0, 0, 1, 2);
+  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
   for (int32_t i = 0; i < 6; ++i) shots().Update();
   EXPECT_EQ(shot(0).trailX[0], 118.0f) << "full speed while age is 5 or less";
   EXPECT_EQ(shot(0).trailX[1], 115.0f);
@@ -108,12 +109,12 @@ TEST_F(PshotTest, MissileFlyRuleAndTheEmptyScreenPoint) {
 TEST_F(PshotTest, TargetsOutsideTheUpperFieldCountAsNoTarget) {
   // A missile after an enemy below y 200 flies exactly like one with no enemy at all.
   PutEnemy(3, 250, 210);
-  shots().Spawn(100, 100, 3, 0, 0, 1, 2);
+  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
   const ActorContext context{*draw, *input, random};
   Pshot lonely(context);
   Enemy none(context);
   lonely.enemies = &none;
-  lonely.Spawn(100, 100, 3, 0, 0, 1, 2);
+  lonely.Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
   for (int32_t i = 0; i < 30; ++i) {
     shots().Update();
     lonely.Update();
@@ -123,8 +124,8 @@ TEST_F(PshotTest, TargetsOutsideTheUpperFieldCountAsNoTarget) {
   EXPECT_EQ(shot(0).target, 3.0f) << "chosen all the same";
 
   PutEnemy(3, 250, 190);
-  shots().Spawn(100, 100, 3, 0, 0, 1, 2);
-  lonely.Spawn(100, 100, 3, 0, 0, 1, 2);
+  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+  lonely.Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
   for (int32_t i = 0; i < 8; ++i) {
     shots().Update();
     lonely.Update();
@@ -135,7 +136,7 @@ TEST_F(PshotTest, TargetsOutsideTheUpperFieldCountAsNoTarget) {
 TEST_F(PshotTest, MissilesSpreadOverUnlockedEnemiesThenShare) {
   PutEnemy(1, 200, 100);
   PutEnemy(2, 210, 100);
-  for (int32_t i = 0; i < 3; ++i) shots().Spawn(100, 100, 3, 0, 0, 1, 2);
+  for (int32_t i = 0; i < 3; ++i) shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
   shots().Update();
   EXPECT_EQ(shot(0).target, 1.0f);
   EXPECT_EQ(shot(1).target, 2.0f);
@@ -152,7 +153,7 @@ TEST_F(PshotTest, MissilesSpreadOverUnlockedEnemiesThenShare) {
   PutEnemy(5, 300, 100);
   world->enemies.records[5].lockedOn = 1;
   world->enemies.records[2].lockedOn = 0;
-  shots().Spawn(100, 100, 3, 0, 0, 1, 2);
+  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
   shots().Update();
   EXPECT_EQ(shot(3).target, 2.0f);
 }
@@ -160,7 +161,7 @@ TEST_F(PshotTest, MissilesSpreadOverUnlockedEnemiesThenShare) {
 TEST_F(PshotTest, TiesGoToTheHigherSlotAndSlotZeroIsChosenAgain) {
   PutEnemy(3, 200, 100);
   PutEnemy(5, 100, 200);
-  shots().Spawn(100, 100, 0, 0, 0, 1, 2);
+  shots().Spawn(100, 100, 0, 0, 0, MotionHoming, LookMissile);
   shots().Update();
   EXPECT_EQ(shot(0).target, 5.0f);
 
@@ -168,7 +169,7 @@ TEST_F(PshotTest, TiesGoToTheHigherSlotAndSlotZeroIsChosenAgain) {
   shot(0).active = 0;
   PutEnemy(0, 150, 100);
   PutEnemy(1, 250, 100);
-  shots().Spawn(100, 100, 0, 0, 0, 1, 2);
+  shots().Spawn(100, 100, 0, 0, 0, MotionHoming, LookMissile);
   shots().Update();
   EXPECT_EQ(shot(0).target, 0.0f);
   EXPECT_TRUE(world->enemies.records[0].lockedOn);
@@ -187,7 +188,7 @@ TEST_F(PshotTest, MissilesGoWhenTrailElementElevenLeaves) {
   };
   for (const Row& r : rows) {
     shot(0).active = 0;
-    shots().Spawn(100, 100, 0, 0, 0, 1, 2);
+    shots().Spawn(100, 100, 0, 0, 0, MotionHoming, LookMissile);
     shot(0).trailX[10] = r.x;
     shot(0).trailY[10] = r.y;
     shot(0).trailX[0] = 1000;  // the head itself may be far out
@@ -230,27 +231,30 @@ TEST_F(PshotTest, AimedShotsIgnoreEnemiesFartherThanThirtyTwoBitsReach) {
   EXPECT_FLOAT_EQ(shot(0).vy, 0.0f);
 
   // A homing missile that far away locks on to nothing rather than to a wrapped square.
-  shots().Spawn(100 + 52767, 100, 3, 0, 0, 1, 2);
+  shots().Spawn(100 + 52767, 100, 3, 0, 0, MotionHoming, LookMissile);
   shots().Update();
   EXPECT_EQ(shot(1).target, 0.0f);
   EXPECT_EQ(world->enemies.records[2].lockedOn, 0);
 }
 
 TEST_F(PshotTest, BothLooks) {
-  shots().Spawn(0, 0, 0, 0, 0, 1, 2);
+  shots().Spawn(0, 0, 0, 0, 0, MotionHoming, LookMissile);
   for (int32_t e = 0; e < 14; ++e) {
     shot(0).trailX[e] = 100.5f + e;
     shot(0).trailY[e] = 50.25f + 2 * e;
   }
-  shots().Spawn(10.5f, 20.5f, 0, 0, 6, 0, 0);
-  shots().Spawn(10, 20, 0, 0, 1, 0, 1);  // a look no weapon uses: not drawn
+  shots().Spawn(10.5f, 20.5f, 0, 0, 6, MotionStraight, LookSprite);
+  shots().Spawn(10, 20, 0, 0, 1, MotionStraight,
+                static_cast<ShotLook>(1));  // a look no weapon uses: not drawn
   shots().Draw();
   ASSERT_EQ(recorder.calls.size(), 8u);
   const int32_t elements[7] = {12, 10, 8, 6, 4, 2, 0};
   const int32_t levels[7] = {64, 96, 128, 140, 172, 224, 255};
   for (int32_t j = 0; j < 7; ++j) {
     const int32_t e = elements[j];
-    EXPECT_EQ(recorder.calls[j], (DrawCall{92 + e, 42 + 2 * e, SheetMyShotH, 6 - j, Add, levels[j]})) << j;
+    EXPECT_EQ(recorder.calls[j],
+              (DrawCall{92 + e, 42 + 2 * e, SheetMyShotH, 6 - j, Add, levels[j]}))
+        << j;
   }
   EXPECT_EQ(recorder.calls[7], (DrawCall{6, 4, SheetMyShotW3, 0, Add, 255}));
 }

@@ -77,8 +77,8 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
   EXPECT_EQ(game->fadeCount, 0);
   EXPECT_EQ(game->jitterCount, 0);
   EXPECT_EQ(game->screenChanged, 0);
-  EXPECT_EQ(game->settings.difficulty, 1);
-  EXPECT_EQ(game->settings.screenMode, 0);
+  EXPECT_EQ(game->settings.difficulty, DifficultyNormal);
+  EXPECT_EQ(game->settings.screenMode, ScreenDoubled);
   EXPECT_EQ(game->settings.frameWait, 1);
   EXPECT_EQ(game->settings.soundOn, 1);
   EXPECT_EQ(game->settings.musicOn, 1);
@@ -103,8 +103,8 @@ TEST(GameStartSettings, ReachTheGameAndLeaveTheDisplayToWindowed) {
   testing_support::FakeClock clock;
   GameStart start;
   start.clock = &clock;
-  start.settings.difficulty = 2;
-  start.settings.screenMode = 2;
+  start.settings.difficulty = DifficultyHard;
+  start.settings.screenMode = ScreenWindow;
   start.settings.soundOn = 0;
   start.settings.musicOn = 0;
   start.settings.effectsOn = 0;
@@ -131,10 +131,10 @@ TEST_F(GameObject, ItStartsWithTheSettingsItIsGivenInTheirScreenMode) {
     SCOPED_TRACE(c.mode * 10 + c.windowed);
     game.reset();
     GameStart given = start;
-    given.settings.screenMode = c.mode;
+    given.settings.screenMode = static_cast<ScreenMode>(c.mode);
     given.windowed = c.windowed;
     given.unscaled = c.unscaled;
-    given.settings.difficulty = 2;
+    given.settings.difficulty = DifficultyHard;
     given.settings.soundOn = 0;
     given.settings.musicOn = 0;
     given.settings.effectsOn = 0;
@@ -202,7 +202,7 @@ TEST_F(GameObject, ResetClearsEveryPoolAndTheTwoCountersOnly) {
 // Records which scene drew: the title draws its glows (SUN), the option scene its picture
 // (OPTION), the play scene its HUD (POWERUP).
 struct SceneSpy : DrawObserver {
-  void OnDrawSprite(int32_t, int32_t, int32_t slot, int32_t, int32_t, int32_t) override {
+  void OnDrawSprite(int32_t, int32_t, int32_t slot, int32_t, DrawMode, int32_t) override {
     if (slot == SheetSun) title = true;
     if (slot == SheetOption) option = true;
     if (slot == SheetPowerUp) play = true;
@@ -226,7 +226,7 @@ TEST_F(GameObject, EachSceneValueRunsItsSceneAndChoosesItsPresentation) {
   for (const Case& c : cases) {
     SceneSpy spy;
     game->chdraw->observer = &spy;
-    game->scene = c.scene;
+    game->scene = static_cast<Scene>(c.scene);
     game->fadeCount = 5;
     game->jitterCount = 5;
     game->frameCount = 0;
@@ -314,7 +314,7 @@ TEST_F(GameObject, WithoutFrameWaitTheMarkIsStillTaken) {
 }
 
 TEST_F(GameObject, TheQuitFrameIsPacedAndCountedButNotPresented) {
-  game->titleCursor = 3;
+  game->titleCursor = TitleQuit;
   window.screen->keys[platform::KeyZ] = 0x80;
   game->Frame();  // the first frame: unpaced
   ASSERT_EQ(game->scene, SceneQuit);

@@ -92,7 +92,7 @@ class HitTest : public ::testing::Test {
   EnemyRecord& enemy(int32_t i) { return game->enemies->records[i]; }
 
   void Bullet(float x, float y, int32_t kind = 0, int32_t trail = 0) {
-    game->enemyShots->Spawn(x, y, 0, 0, kind, trail, trail);
+    game->enemyShots->Spawn(x, y, 0, 0, kind, trail == 1 ? MotionHoming : MotionStraight, trail);
   }
   void PutEnemy(int32_t slot, float x, float y, int32_t hp, bool carriesItem = false) {
     EnemyRecord& e = enemy(slot);
@@ -314,7 +314,7 @@ TEST_F(HitTest, BoxesWithIntegerEdges) {
     Fresh();
     PutEnemy(4, r.enemyX, 100, 100);
     enemy(4).lockedOn = 1;
-    game->playerShots->Spawn(r.shotX, r.shotY, 12, 0, 1, 0, 0);
+    game->playerShots->Spawn(r.shotX, r.shotY, 12, 0, 1, MotionStraight, LookSprite);
     game->HitEnemies();
     EXPECT_EQ(enemy(4).hp, r.hit ? 90 : 100) << r.name;
     EXPECT_EQ(enemy(4).flash, r.hit ? 1 : 0) << r.name;
@@ -326,7 +326,7 @@ TEST_F(HitTest, BoxesWithIntegerEdges) {
 
 TEST_F(HitTest, PiercingShotsHurtInEveryOverlappingFrame) {
   PutEnemy(0, 200, 100, 100);
-  game->playerShots->Spawn(200, 100, 10, 0, 6, 0, 0);  // the wave, 20 per hit
+  game->playerShots->Spawn(200, 100, 10, 0, 6, MotionStraight, LookSprite);  // the wave, 20 per hit
   for (int32_t i = 0; i < 3; ++i) game->HitEnemies();
   EXPECT_TRUE(pshot(0).active);
   EXPECT_EQ(enemy(0).hp, 40);
@@ -340,8 +340,8 @@ TEST_F(HitTest, PiercingShotsHurtInEveryOverlappingFrame) {
 
 TEST_F(HitTest, DestroyedOnceWithExplosionCapsuleSoundAndScore) {
   PutEnemy(2, 200.7f, 100.2f, 10, true);
-  game->playerShots->Spawn(200, 100, 12, 0, 1, 0, 0);
-  game->playerShots->Spawn(201, 100, 12, 0, 1, 0, 0);
+  game->playerShots->Spawn(200, 100, 12, 0, 1, MotionStraight, LookSprite);
+  game->playerShots->Spawn(201, 100, 12, 0, 1, MotionStraight, LookSprite);
   ship().laserOn = 1;
   game->HitEnemies();
   EXPECT_FALSE(enemy(2).active);
@@ -367,7 +367,7 @@ TEST_F(HitTest, DestroyedOnceWithExplosionCapsuleSoundAndScore) {
   game->settings.soundOn = 0;
   ship().laserOn = 0;
   PutEnemy(5, 201, 100, 5);
-  game->playerShots->Spawn(201, 100, 12, 0, 1, 0, 0);
+  game->playerShots->Spawn(201, 100, 12, 0, 1, MotionStraight, LookSprite);
   game->HitEnemies();
   EXPECT_FALSE(enemy(5).active);
   EXPECT_EQ(audio.plays, 2);

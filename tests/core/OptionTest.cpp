@@ -11,7 +11,7 @@ class OptionScene : public testing_support::SceneFixture {
  protected:
   void SetUp() override {
     StartGame(5);
-    game->titleCursor = 1;
+    game->titleCursor = TitleOption;
   }
   // Enters the option scene from the title's Option row and waits out the fade.
   void Enter() {
@@ -23,7 +23,7 @@ class OptionScene : public testing_support::SceneFixture {
     FrameWith({key});
     FrameWith({});
   }
-  void Choose(int32_t row) {
+  void Choose(OptionRow row) {
     while (game->optionCursor != row) Press(platform::KeyDown);
     Press(platform::KeyZ);
   }
@@ -31,7 +31,7 @@ class OptionScene : public testing_support::SceneFixture {
 
 TEST_F(OptionScene, EachPressStepsItsSettingOnceAndShowsItAtOnce) {
   Enter();
-  Choose(0);
+  Choose(OptionDifficulty);
   EXPECT_EQ(game->settings.difficulty, 2);
   FrameWith({platform::KeyZ});
   FrameWith({platform::KeyZ});
@@ -40,11 +40,11 @@ TEST_F(OptionScene, EachPressStepsItsSettingOnceAndShowsItAtOnce) {
   FrameWith({});
   Press(platform::KeyZ);
   EXPECT_EQ(game->settings.difficulty, 1);
-  Choose(2);
+  Choose(OptionSound);
   EXPECT_EQ(game->settings.soundOn, 0);
-  Choose(3);
+  Choose(OptionMusic);
   EXPECT_EQ(game->settings.musicOn, 0);
-  Choose(4);
+  Choose(OptionEffect);
   EXPECT_EQ(game->settings.effectsOn, 0);
   Press(platform::KeyZ);
   EXPECT_EQ(game->settings.effectsOn, 1);
@@ -53,9 +53,9 @@ TEST_F(OptionScene, EachPressStepsItsSettingOnceAndShowsItAtOnce) {
 TEST_F(OptionScene, ScreenCyclesThroughWindowOnlyOnASixteenBitDesktop) {
   for (int desktop16 : {1, 0}) {
     game->desktop16 = static_cast<uint8_t>(desktop16);
-    game->settings.screenMode = 0;
+    game->settings.screenMode = ScreenDoubled;
     std::vector<int32_t> seen;
-    game->optionCursor = 1;
+    game->optionCursor = OptionScreen;
     game->scene = SceneOption;
     game->fadeCount = 0;
     for (int i = 0; i < 4; ++i) {
@@ -79,13 +79,13 @@ TEST_F(OptionScene, FirstVisitActsOnTheHeldButtonLaterVisitsWaitForARelease) {
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->settings.difficulty, 2) << "first visit: the held button acts on row 0";
 
-  Choose(5);  // Return, which leaves the lock set
+  Choose(OptionReturn);  // which leaves the lock set
   ASSERT_EQ(game->scene, SceneTitle);
   while (game->fadeCount != 0) FrameWith({});
-  game->titleCursor = 1;
+  game->titleCursor = TitleOption;
   FrameWith({platform::KeyZ});
   ASSERT_EQ(game->scene, SceneOption);
-  EXPECT_EQ(game->optionCursor, 5) << "the cursor is still on Return";
+  EXPECT_EQ(game->optionCursor, OptionReturn) << "the cursor is still on Return";
   while (game->fadeCount != 0) FrameWith({platform::KeyZ});
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->scene, SceneOption) << "later visits: nothing until Z is released";
@@ -97,11 +97,11 @@ TEST_F(OptionScene, FirstVisitActsOnTheHeldButtonLaterVisitsWaitForARelease) {
 TEST_F(OptionScene, ReturnWithoutTouchingScreenReloadsNothing) {
   Enter();
   const int32_t applied = game->settingsApplied;
-  Choose(2);
+  Choose(OptionSound);
   EXPECT_EQ(game->settingsApplied, applied) << "a setting stepped is not yet applied";
   const platform::Surface* titleSheet = game->chdraw->sheets[SheetTitle].surface.get();
   const int32_t modeCalls = window.screen->setModeCalls;
-  Choose(5);
+  Choose(OptionReturn);
   EXPECT_EQ(game->scene, SceneTitle);
   EXPECT_EQ(game->settingsApplied, applied + 1) << "Return applies them, so they are kept";
   EXPECT_EQ(game->fadeCount, 14) << "the press frame and the release frame faded";
@@ -112,14 +112,15 @@ TEST_F(OptionScene, ReturnWithoutTouchingScreenReloadsNothing) {
 TEST_F(OptionScene, SteppingScreenRoundStillRecreatesTheDisplayWithTheSameSheets) {
   Enter();
   game->desktop16 = 1;
-  game->optionCursor = 1;
+  game->optionCursor = OptionScreen;
   for (int i = 0; i < 3; ++i) Press(platform::KeyZ);  // 0 -> 1 -> 2 -> 0
-  ASSERT_EQ(game->settings.screenMode, 0);
+  ASSERT_EQ(game->settings.screenMode, ScreenDoubled);
   const platform::Surface* titleSheet = game->chdraw->sheets[SheetTitle].surface.get();
   const int32_t modeCalls = window.screen->setModeCalls;
-  Choose(5);
+  Choose(OptionReturn);
   EXPECT_EQ(window.screen->setModeCalls, modeCalls + 1);
-  EXPECT_NE(game->chdraw->sheets[SheetTitle].surface.get(), titleSheet) << "every sheet was loaded again";
+  EXPECT_NE(game->chdraw->sheets[SheetTitle].surface.get(), titleSheet)
+      << "every sheet was loaded again";
   EXPECT_EQ(game->chdraw->sheetCount, SheetCount);
   EXPECT_EQ(game->chdraw->sheets[SheetVStripe].cellWidth, 4);
   EXPECT_EQ(game->chdraw->sheets[SheetOptionText].cellCount, 8);
@@ -129,16 +130,17 @@ TEST_F(OptionScene, SteppingScreenRoundStillRecreatesTheDisplayWithTheSameSheets
 
 TEST_F(OptionScene, TheThreeScreenModesOnReturn) {
   struct Case {
-    int32_t mode;
+    ScreenMode mode;
     bool fullScreen, doubled;
-  } cases[] = {{1, true, false}, {2, false, false}, {0, true, true}};
+  } cases[] = {
+      {ScreenUnscaled, true, false}, {ScreenWindow, false, false}, {ScreenDoubled, true, true}};
   game->desktop16 = 1;
   for (const Case& c : cases) {
     game->scene = SceneOption;
     game->fadeCount = 0;
     game->screenChanged = 1;
     game->settings.screenMode = c.mode;
-    game->optionCursor = 5;
+    game->optionCursor = OptionReturn;
     game->confirmLock = 0;
     Press(platform::KeyZ);
     ASSERT_EQ(game->scene, SceneTitle);

@@ -36,9 +36,9 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
     Press(KeyZ);
     ASSERT_EQ(game->scene, SceneOption);
     WaitFade();
-    while (game->optionCursor != 1) Press(KeyDown);
+    while (game->optionCursor != OptionScreen) Press(KeyDown);
     Press(KeyZ);
-    while (game->optionCursor != 5) Press(KeyDown);
+    while (game->optionCursor != OptionReturn) Press(KeyDown);
     const int32_t modeCalls = window.screen->setModeCalls;
     Press(KeyZ);
     ASSERT_EQ(game->scene, SceneTitle);
@@ -46,7 +46,7 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
 
     EXPECT_EQ(window.screen->setModeCalls, modeCalls + 1);
     EXPECT_EQ(window.screen->displaysAlive, 1);
-    EXPECT_EQ(game->chdraw->fullScreen, game->settings.screenMode != 2);
+    EXPECT_EQ(game->chdraw->fullScreen, game->settings.screenMode != ScreenWindow);
     EXPECT_EQ(game->chdraw->sheetCount, SheetCount);
     const int32_t loads = std::min(1 + visit, Chsound::MaxSounds);
     EXPECT_EQ(game->chsound->soundCount, loads);
@@ -62,7 +62,7 @@ TEST_F(Recreation, TwentyScreenChangesKeepEverySheetAndSoundZero) {
   const int32_t plays = audio.record->plays;
   const int32_t voice = game->chsound->sounds[0].nextVoice;
   Press(KeyUp);
-  EXPECT_EQ(game->titleCursor, 0);
+  EXPECT_EQ(game->titleCursor, TitleStart);
   EXPECT_EQ(audio.record->plays, plays + 1);
   EXPECT_EQ(game->chsound->sounds[0].nextVoice, (voice + 1) % Chsound::VoiceCount);
   EXPECT_EQ(game->chsound->sounds[1].nextVoice, 0);

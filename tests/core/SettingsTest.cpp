@@ -48,8 +48,8 @@ TEST(SettingsParse, EachKindOfFileGivesWhatItCanAndNamesTheRest) {
        "[keys]\nup = W\ndown = S\nleft = A\nright = D\nbutton1 = Left Shift\nbutton2 = Space\n"
        "button3 = Keypad 8\n",
        [](Settings* s) {
-         s->option.difficulty = 2;
-         s->option.screenMode = 2;
+         s->option.difficulty = DifficultyHard;
+         s->option.screenMode = ScreenWindow;
          s->option.soundOn = s->option.musicOn = s->option.effectsOn = 0;
          s->windowScale = 8;
          s->fullScreenScaling = FullScreenScaling::Fill;
@@ -62,8 +62,8 @@ TEST(SettingsParse, EachKindOfFileGivesWhatItCanAndNamesTheRest) {
       {"names and words in any case",
        "[OPTION]\nDifficulty = EASY\nScreen = FullScreen-Unscaled\n[Volume]\nSE = 7\n",
        [](Settings* s) {
-         s->option.difficulty = 0;
-         s->option.screenMode = 1;
+         s->option.difficulty = DifficultyEasy;
+         s->option.screenMode = ScreenUnscaled;
          s->soundVolume = 7;
        },
        0, nullptr},
@@ -153,8 +153,8 @@ TEST(SettingsParse, ASummaryIsOneLineWithTheFirstProblemAndTheCountOfTheRest) {
 
 Settings Unusual() {
   Settings s;
-  s.option.difficulty = 0;
-  s.option.screenMode = 1;
+  s.option.difficulty = DifficultyEasy;
+  s.option.screenMode = ScreenUnscaled;
   s.option.soundOn = 0;
   s.option.effectsOn = 0;
   s.windowScale = 5;

@@ -87,6 +87,8 @@ class Side {
     game = std::make_unique<Game>(&window_, start);
     game->settings.frameWait = 0;
   }
+  // The game goes before the window and clock it uses, which are declared after it.
+  ~Side() { game.reset(); }
 
   // One frame with the buttons in `bits` (bit i: Up, Down, Left, Right, Z, X, C).
   Shown Frame(uint8_t bits) {
@@ -223,13 +225,13 @@ TEST_F(GameStateTest, TheRestoredGameKeepsItsOwnPacing) {
   Side saved(3);
   saved.game->settings.frameWait = 1;
   saved.game->settings.effectsOn = 0;
-  saved.game->settings.difficulty = 2;
+  saved.game->settings.difficulty = DifficultyHard;
   saved.game->SaveState(state.get());
   Side restored(4);
   restored.game->RestoreState(*state);
   EXPECT_EQ(restored.game->settings.frameWait, 0) << "pacing belongs to the running game";
   EXPECT_EQ(restored.game->settings.effectsOn, 0);
-  EXPECT_EQ(restored.game->settings.difficulty, 2);
+  EXPECT_EQ(restored.game->settings.difficulty, DifficultyHard);
 }
 
 }  // namespace

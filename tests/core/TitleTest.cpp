@@ -37,13 +37,13 @@ TEST_F(TitleScene, EveryCursorMoveClicksAndNothingElseDoes) {
     EXPECT_EQ(audio.record->plays, s.plays) << "step " << i;
     ++i;
   }
-  EXPECT_EQ(game->titleCursor, 2);
+  EXPECT_EQ(game->titleCursor, TitleCredit);
   EXPECT_EQ(game->scene, SceneTitle);
   // With SE switched off the menu is silent.
   game->settings.soundOn = 0;
   FrameWith({KeyDown});
   FrameWith({});
-  EXPECT_EQ(game->titleCursor, 3);
+  EXPECT_EQ(game->titleCursor, TitleQuit);
   EXPECT_EQ(audio.record->plays, 4);
 }
 
@@ -107,11 +107,11 @@ TEST_F(TitleScene, ButtonOneIsIgnoredWhileTheFadeRunsButTheCursorMoves) {
 }
 
 TEST_F(TitleScene, CreditDoesNothingAndQuitEndsTheGame) {
-  game->titleCursor = 2;
+  game->titleCursor = TitleCredit;
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->scene, SceneTitle);
-  EXPECT_EQ(game->titleCursor, 2);
-  game->titleCursor = 3;
+  EXPECT_EQ(game->titleCursor, TitleCredit);
+  game->titleCursor = TitleQuit;
   FrameWith({platform::KeyZ});
   EXPECT_EQ(game->scene, SceneQuit);
 }
@@ -232,7 +232,7 @@ TEST_F(TitleScene, TheFramesAcrossTheCountersWrapAreTheFramesOfAnEndlessCount) {
     auto run = [&](int32_t from) {
       Recorder rec;
       game->chdraw->observer = &rec;
-      game->scene = scene;
+      game->scene = static_cast<Scene>(scene);
       game->fadeCount = 0;
       game->jitterCount = 0;
       game->chdraw->randomIndex = 0;

@@ -116,7 +116,8 @@ TEST(BlendWords, WorkedExamplesInEveryVariant) {
   }
 }
 
-// A height of 0 or less, or a width below 2, changes nothing at all.
+// Rectangles narrower than two pixels or with no rows (height zero or negative) leave the
+// destination untouched.
 TEST(BlendWords, EmptyRectanglesChangeNothing) {
   struct Shape {
     int32_t width, height;

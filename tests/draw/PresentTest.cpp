@@ -66,7 +66,7 @@ TEST_F(Presenting, AFailedCopyLeavesTheCanvasUncleared) {
   PaintCanvas();
   window.screen->failBlit = true;
   EXPECT_FALSE(draw.Present());
-  EXPECT_FALSE(draw.PresentEffect(0, 0x401));
+  EXPECT_FALSE(draw.PresentEffect(0, EffectKeep | EffectMix));
   EXPECT_FALSE(CanvasIsBlack());
   window.screen->failBlit = false;
   EXPECT_TRUE(draw.Present());
@@ -88,41 +88,42 @@ TEST_F(Presenting, EffectFlagValues) {
     draw.effectSurface->Fill(v);
     draw.canvas->Fill(0x5555);
   };
-  // 0x101: exactly Present (the canvas is shown, the effect surface untouched).
+  // Plain: exactly Present (the canvas is shown, the effect surface untouched).
   fillEffect(0x0F0F);
-  ASSERT_TRUE(draw.PresentEffect(77, 0x101));
+  ASSERT_TRUE(draw.PresentEffect(77, EffectKeep | EffectPlain));
   EXPECT_EQ(Last().pixels[0], 0x5555);
   EXPECT_EQ(draw.effectSurface->PixelAt(0, 0), 0x0F0F);
-  // 0x102: Present, and the effect surface left black.
+  // Plain after a black clear: Present, and the effect surface left black.
   fillEffect(0x0F0F);
-  ASSERT_TRUE(draw.PresentEffect(77, 0x102));
+  ASSERT_TRUE(draw.PresentEffect(77, EffectClearBlack | EffectPlain));
   EXPECT_EQ(Last().pixels[0], 0x5555);
   EXPECT_EQ(draw.effectSurface->PixelAt(0, 0), 0);
-  // 0x004 then nothing composed: the white effect surface is shown.
+  // A white clear, then nothing composed: the white effect surface is shown.
   fillEffect(0x0F0F);
-  ASSERT_TRUE(draw.PresentEffect(77, 0x004));
+  ASSERT_TRUE(draw.PresentEffect(77, EffectClearWhite));
   EXPECT_EQ(Last().pixels[0], 0xFFFF);
-  // 0x001 and 0xC01: nothing composed, the effect surface shown unchanged, the canvas cleared.
+  // No composition, or two at once, or two starts at once: nothing composed, the effect
+  // surface shown unchanged, the canvas cleared.
   for (int32_t effect : {0x001, 0xC01, 0x301, 0x003}) {
     fillEffect(0x0F0F);
-    ASSERT_TRUE(draw.PresentEffect(128, effect)) << std::hex << effect;
+    ASSERT_TRUE(draw.PresentEffect(128, static_cast<EffectFlags>(effect))) << std::hex << effect;
     EXPECT_EQ(Last().pixels[0], 0x0F0F) << std::hex << effect;
     EXPECT_TRUE(CanvasIsBlack()) << std::hex << effect;
   }
-  // 0x801: the canvas added onto the effect surface.
+  // Add: the canvas added onto the effect surface.
   draw.effectSurface->Fill(0x1082);
   draw.canvas->Fill(0x1082);
-  ASSERT_TRUE(draw.PresentEffect(255, 0x801));
+  ASSERT_TRUE(draw.PresentEffect(255, EffectKeep | EffectAdd));
   EXPECT_EQ(Last().pixels[0], 0x2104);
 }
 
 TEST_F(Presenting, CrossFadeMixesTheNewFrameIntoTheOldPicture) {
   draw.effectSurface->Fill(0);
   draw.canvas->Fill(0xFFFF);
-  ASSERT_TRUE(draw.PresentEffect(128, 0x401));
+  ASSERT_TRUE(draw.PresentEffect(128, EffectKeep | EffectMix));
   EXPECT_EQ(Last().pixels[0], 0x7BEF) << "level 128 is the exact half mix";
   draw.canvas->Fill(0xFFFF);
-  ASSERT_TRUE(draw.PresentEffect(128, 0x401));
+  ASSERT_TRUE(draw.PresentEffect(128, EffectKeep | EffectMix));
   EXPECT_EQ(Last().pixels[0], (0x7BEF >> 1 & 0x7BEF) + 0x7BEF) << "each step mixes into the last";
 }
 

@@ -91,12 +91,16 @@ TEST_F(Sprites, KeyedDrawingSkipsBlackAndIgnoresTheLevel) {
 TEST_F(Sprites, BlendedModesAndTheirLevels) {
   struct Case {
     const char* what;
-    int32_t mode, level;
+    DrawMode mode;
+    int32_t level;
     uint16_t expected;  // white sprite over a canvas of 0x0841 (1, 2, 1 in 5-6-5)
   } cases[] = {
-      {"Mix level 0 draws nothing", Mix, 0, 0x0841}, {"Mix 256 is level 0", Mix, 256, 0x0841},
-      {"Add level 0 draws nothing", Add, 0, 0x0841}, {"Add 256 is level 0", Add, 256, 0x0841},
-      {"mode 2 draws nothing", 2, 255, 0x0841},      {"mode 128 draws nothing", 128, 77, 0x0841},
+      {"Mix level 0 draws nothing", Mix, 0, 0x0841},
+      {"Mix 256 is level 0", Mix, 256, 0x0841},
+      {"Add level 0 draws nothing", Add, 0, 0x0841},
+      {"Add 256 is level 0", Add, 256, 0x0841},
+      {"mode 2 draws nothing", static_cast<DrawMode>(2), 255, 0x0841},
+      {"mode 128 draws nothing", static_cast<DrawMode>(128), 77, 0x0841},
   };
   for (const Case& c : cases) {
     draw.canvas->Fill(0x0841);
@@ -155,9 +159,10 @@ TEST_F(Sprites, BlendDispatchLevelZeroAndUnknownKindsChangeNothing) {
   const uint16_t src[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   auto* d = reinterpret_cast<uint8_t*>(dst);
   const auto* s = reinterpret_cast<const uint8_t*>(src);
-  for (int32_t kind : {int32_t{Mix}, int32_t{Add}, 2, 0}) draw.Blend(d, 8, s, 8, 4, 1, kind, 0);
-  for (int32_t level : {1, 128, 255}) draw.Blend(d, 8, s, 8, 4, 1, 2, level);
-  draw.BlendFull(d, 8, s, 8, 4, 1, 2);
+  const DrawMode two = static_cast<DrawMode>(2);
+  for (DrawMode kind : {Mix, Add, two, Keyed}) draw.Blend(d, 8, s, 8, 4, 1, kind, 0);
+  for (int32_t level : {1, 128, 255}) draw.Blend(d, 8, s, 8, 4, 1, two, level);
+  draw.BlendFull(d, 8, s, 8, 4, 1, two);
   EXPECT_EQ(dst[0], 0x1111);
   EXPECT_EQ(dst[3], 0x4444);
 }

@@ -21,4 +21,15 @@ rc=$?
 set -e
 [ "$rc" -eq 2 ] || fail "a bad input script exited $rc"
 grep -q "line 1" err.txt || fail "the message does not name the line"
+# The pilot plays its own buttons: a script or a replay beside it is refused before play.
+printf '0 Z\n' > good.txt
+for args in "--autopilot --input good.txt" "--autopilot=1"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$GAME" --headless --frames 1 $args 2> err.txt
+  rc=$?
+  set -e
+  [ "$rc" -eq 2 ] || fail "$args exited $rc, not 2"
+  grep -q -- "--autopilot" err.txt || fail "$args: the message does not name --autopilot"
+done
 echo ok

@@ -7,9 +7,9 @@
 # Each run is recorded. Each screen capture, of the title and of a play frame, must be the game's
 # own picture of a frame presented while it was taken (from a headless replay of the record),
 # scaled by the mode's whole factor with nothing between the pixels and centred on black. On the
-# 1280x1024 screen: the window is the picture times 2 in the middle; full screen is the 640x480
-# logical screen times 2 (the largest whole factor that fits), so the doubled picture is times 4
-# at +0+32 and the unscaled one times 2 in the middle.
+# 1280x1024 screen: the window is the picture times 2 in the middle; full screen is the picture
+# times 4 (the largest whole factor that fits) at +0+32, and the unscaled one pixel for pixel in
+# the middle.
 #
 # Skipped, with a message, where Xvfb, xdotool or ImageMagick are missing; the runs under the
 # window manager alone where jwm is.
@@ -41,12 +41,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A pipe that never carries data: a read of it with a time limit is a sleep that starts no
+# process. The polls below start none either, so that on a loaded machine they still follow the
+# game closely: a key held for many frames too long would act twice.
+mkfifo nap.fifo
+exec {napfd}<> nap.fifo
+nap() { read -r -t "$1" -u "$napfd" _ || true; }
+
 # Runs the command given every 20 ms until it succeeds; false once $patience seconds have gone.
 poll() {
   local start=$SECONDS
   until "$@"; do
     [ $((SECONDS - start)) -lt "$patience" ] || return 1
-    sleep 0.02
+    nap 0.02
   done
 }
 
@@ -59,26 +66,35 @@ poll test -s display.txt || fail "Xvfb did not start: $(cat xvfb.log)"
 export DISPLAY=":$(head -n 1 display.txt)"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
-# The frame and scene ("T S") of the last whole line of the running game's trace.
-traced() {
-  tail -n 2 "$name.trace" 2> /dev/null | awk '/^t=[0-9]+ scene=-?[0-9]+ .* telops=[0-9]+$/ {
-    t = substr($1, 3); s = substr($2, 7) } END { if (t != "") print t, s }'
+# The running game's trace, read as it grows: t and s are the frame and scene of its last whole
+# line (-1 before the first). A line caught half written is passed over.
+follow_trace() {
+  exec {tracefd}< "$name.trace"
+  t=-1
+  s=-1
 }
-frame() { traced | cut -d ' ' -f 1; }
+read_trace() {
+  local line
+  while IFS= read -r -u "$tracefd" line; do
+    if [[ $line =~ ^t=([0-9]+)\ scene=(-?[0-9]+)\  ]]; then
+      t=${BASH_REMATCH[1]}
+      s=${BASH_REMATCH[2]}
+    fi
+  done
+}
 traced_meets() {
-  [ ! -s "$name.rc" ] ||
-    fail "$name: the game ended while waiting (trace: $(traced)): $(cat "$name.log")"
-  traced | awk "{ t = \$1; s = \$2 } END { exit !(NR && ($1)) }"
+  [ ! -s "$name.rc" ] || fail "$name: the game ended while waiting (frame $t): $(cat "$name.log")"
+  read_trace
+  ((t >= 0 && ($1)))
 }
-# Waits until the last traced frame t and scene s meet CONDITION (in awk).
+# Waits until the last traced frame t and scene s meet CONDITION (shell arithmetic).
 until_traced() {
-  poll traced_meets "$1" || fail "$name: not $1 after $patience s (trace: $(traced))"
+  poll traced_meets "$1" || fail "$name: not $1 after $patience s (frame $t, scene $s)"
 }
 # Waits until the game has run N more frames than it has traced now.
 frames_pass() {
-  local t
-  t=$(frame)
-  until_traced "t >= ${t:-0} + $1"
+  read_trace
+  until_traced "t >= $((t + $1))"
 }
 
 window_up() {
@@ -86,23 +102,25 @@ window_up() {
   [ -n "$wid" ]
 }
 
-# A key held, then released, each for 3 frames, so that frames surely see both states.
+# A key held, then released, each for 2 frames: xdotool returns once the server has passed the
+# event on, and the frame after the next one surely reads it.
 key() {
   xdotool keydown "$1"
-  frames_pass 3
+  frames_pass 2
   xdotool keyup "$1"
-  frames_pass 3
+  frames_pass 2
 }
 
 # The screen as NAME-WHAT.png; notes which frames may be on it: from the one before the last
 # traced when the capture began (the picture may trail its trace line) to the one after the
 # last traced when it ended.
 capture() {
-  local before after
-  before=$(frame)
+  local before
+  read_trace
+  before=$t
   import -window root "$name-$1.png"
-  after=$(frame)
-  echo "$1 $((before - 1)) $((after + 1))" >> "$name.captures"
+  read_trace
+  echo "$1 $((before - 1)) $((t + 1))" >> "$name.captures"
 }
 
 # Differing pixels between two pictures (colours within 5 % count as the same).
@@ -149,6 +167,8 @@ run_mode() {
     echo $? > "$name.rc" ) &
   poll test -s "$name.pid" || fail "$name: the game did not start"
   gpid=$(cat "$name.pid")
+  poll test -e "$name.trace" || fail "$name: the game wrote no trace: $(cat "$name.log")"
+  follow_trace
   # The window is there for good once a frame is presented: SDL may make it anew for OpenGL.
   until_traced "t >= 2"
   wid=
@@ -162,6 +182,7 @@ run_mode() {
   # On the title, past the fade-in.
   until_traced "s == 0"
   frames_pass 20
+  ((s == 0)) || fail "$name: the game left the title again (scene $s): a key held too long?"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   [ "${WIDTH}x${HEIGHT}+${X}+${Y}" = "$window" ] ||
     fail "$name: the window is ${WIDTH}x${HEIGHT}+${X}+${Y}, expected $window"
@@ -175,6 +196,7 @@ run_mode() {
   poll test -s "$name.rc" || fail "$name: Escape did not end the game"
   [ "$(cat "$name.rc")" -eq 0 ] || fail "$name: exit $(cat "$name.rc"): $(cat "$name.log")"
   gpid=
+  exec {tracefd}<&-
 
   local shots=() what first last f
   while read -r what first last; do
@@ -206,7 +228,7 @@ full="${screen_w}x${screen_h}+0+0"
 run_mode window "" "640x480+320+272" 2 320 272 --window
 # With no window manager nobody resizes the full-screen window but the game itself.
 run_mode fullscreen-doubled "" "$full" 4 0 32
-run_mode fullscreen-unscaled "$to_unscaled" "$full" 2 320 272
+run_mode fullscreen-unscaled "$to_unscaled" "$full" 1 480 392
 
 if ! command -v jwm > /dev/null; then
   echo "SKIPPED full screen under a window manager: jwm is not installed" \
@@ -224,5 +246,5 @@ wmpid=$!
 jwm_ready() { [ "$(windows)" -gt "$before" ]; }
 poll jwm_ready || fail "jwm did not start: $(cat jwm.log)"
 run_mode wm-fullscreen-doubled "" "$full" 4 0 32
-run_mode wm-fullscreen-unscaled "$to_unscaled" "$full" 2 320 272
+run_mode wm-fullscreen-unscaled "$to_unscaled" "$full" 1 480 392
 echo ok

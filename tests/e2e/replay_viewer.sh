@@ -52,7 +52,9 @@ key() {  # pressed and released, shorter than the keyboard's repeat delay
 
 # The window at 1:1: drawn in software under Xvfb, a frame costs a few milliseconds even on a
 # busy machine, far from the 26 ms of a paced one.
-"$GAME" --window=1 --replay game.rpl --trace watched.txt > watched.out 2> watched.err &
+# Without vsync: a present that waits for the refresh would hold the fast run to the display's
+# rate, which is not what Tab is tested for here.
+"$GAME" --window=1 --no-vsync --replay game.rpl --trace watched.txt > watched.out 2> watched.err &
 gpid=$!
 timeout 20 xdotool search --sync --name '^VELDRANE$' > /dev/null ||
   fail "no window appeared: $(cat watched.err)"

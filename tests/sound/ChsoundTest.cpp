@@ -110,7 +110,7 @@ Bytes Wave(const std::vector<Chunk>& chunks, int64_t riffSize = -1) {
   return out;
 }
 
-// PCM, 1 channel, 22050 samples per second, 16 bits; `size` bytes of it.
+// A mono PCM "fmt " body, 16-bit samples at 22050 Hz, cut or padded to `size` bytes.
 Bytes Fmt(size_t size = 16) {
   Bytes b = {1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0};
   b.resize(size, 0);

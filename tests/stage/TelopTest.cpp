@@ -17,7 +17,7 @@ struct Draw {
 };
 
 struct Recorder : DrawObserver {
-  void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
+  void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, DrawMode mode,
                     int32_t level) override {
     EXPECT_EQ(slot, SheetLFont);
     EXPECT_EQ(mode, Keyed);

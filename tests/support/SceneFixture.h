@@ -26,7 +26,7 @@ struct SpriteDraw {
 
 // Every DrawSprite call while it is installed as the drawing layer's observer.
 struct DrawRecorder : DrawObserver {
-  void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, int32_t mode,
+  void OnDrawSprite(int32_t x, int32_t y, int32_t slot, int32_t cell, DrawMode mode,
                     int32_t level) override {
     draws.push_back(SpriteDraw{x, y, slot, cell, mode, level});
   }

@@ -148,18 +148,39 @@ class SdlAudioDevice : public AudioDevice {
   Mixer* mixer_;
 };
 
+// The timers of the music outputs that tick on a thread of their own (no device), so that a
+// pause holds them too; an output opened while paused starts held.
+struct TimerHolds {
+  std::mutex mutex;
+  std::vector<MidiTimer*> timers;
+  bool held = false;
+};
+
 // The synthesizer as the player's MIDI output. With a device the mixer renders it and fires
 // the timer once per period of output samples; without one a timer thread ticks it.
 class SdlMidiOutput : public MidiOutput {
  public:
-  SdlMidiOutput(Mixer* mixer, std::shared_ptr<FluidSynthesizer> synth)
-      : mixer_(mixer), synth_(std::move(synth)), timer_(mixer == nullptr) {
+  SdlMidiOutput(Mixer* mixer, std::shared_ptr<FluidSynthesizer> synth,
+                std::shared_ptr<TimerHolds> holds)
+      : mixer_(mixer),
+        synth_(std::move(synth)),
+        timer_(mixer == nullptr),
+        holds_(std::move(holds)) {
     if (mixer_) {
       std::lock_guard<std::mutex> guard(mixer_->mutex);
       mixer_->music = this;
+    } else if (holds_) {
+      std::lock_guard<std::mutex> guard(holds_->mutex);
+      holds_->timers.push_back(&timer_);
+      timer_.Hold(holds_->held);
     }
   }
   ~SdlMidiOutput() override {
+    if (holds_) {
+      std::lock_guard<std::mutex> guard(holds_->mutex);
+      auto& t = holds_->timers;
+      t.erase(std::remove(t.begin(), t.end(), &timer_), t.end());
+    }
     timer_.Stop();
     if (mixer_) {
       std::lock_guard<std::mutex> guard(mixer_->mutex);
@@ -206,6 +227,7 @@ class SdlMidiOutput : public MidiOutput {
   Mixer* mixer_;
   std::shared_ptr<FluidSynthesizer> synth_;
   MidiTimer timer_;
+  std::shared_ptr<TimerHolds> holds_;
   std::mutex callbackMutex_;
   TimerCallback callback_ = nullptr;
   void* user_ = nullptr;
@@ -326,7 +348,8 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
                    why.c_str());
       return nullptr;
     }
-    return std::make_unique<SdlMidiOutput>(device_ ? &mixer_ : nullptr, std::move(synth));
+    return std::make_unique<SdlMidiOutput>(device_ ? &mixer_ : nullptr, std::move(synth),
+                                           timerHolds_);
   }
 
   bool WaitForSoundFont() override {
@@ -336,6 +359,13 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
       synth = lastSynth_.lock();
     }
     return synth && synth->WaitLoaded();
+  }
+
+  void SetPaused(bool paused) override {
+    if (device_ && !options_.manualMix) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    std::lock_guard<std::mutex> guard(timerHolds_->mutex);
+    timerHolds_->held = paused;
+    for (MidiTimer* timer : timerHolds_->timers) timer->Hold(paused);
   }
 
   void ShowError(const char* text) override {
@@ -351,6 +381,7 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
   Mixer mixer_;
   std::mutex lastSynthMutex_;
   std::weak_ptr<FluidSynthesizer> lastSynth_;  // owned by its output
+  std::shared_ptr<TimerHolds> timerHolds_ = std::make_shared<TimerHolds>();
 };
 
 }  // namespace

@@ -41,6 +41,9 @@ class SdlAudioHost {
   // (false, also when no output was opened). For tests and renderings that must not start the
   // song before it can sound; the game never waits.
   virtual bool WaitForSoundFont() = 0;
+  // Holds the sound effects and the music where they are, and lets them go on: the device
+  // stops asking for samples, and without a device the sequencer's timer thread stops ticking.
+  virtual void SetPaused(bool paused) = 0;
 };
 
 }  // namespace platform

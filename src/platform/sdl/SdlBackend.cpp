@@ -15,6 +15,9 @@ SdlOptions VideoOptions(const HostOptions& options) {
   video.greenMask = options.greenMask;
   video.script = options.script;
   video.padMappings = options.padMappings;
+  video.fullScreenFill = options.fullScreenFill;
+  video.vsync = options.vsync;
+  video.pauseOnFocusLoss = options.pauseOnFocusLoss;
   return video;
 }
 
@@ -40,16 +43,30 @@ class SdlBackend final : public Host {
   }
 
   Window* GetWindow() override { return video_->GetWindow(); }
-  bool PollEvent(bool* quit) override { return video_->PollEvent(quit); }
+  // The sound device follows the pause: the music's sequencer is ticked from its output, so
+  // the song holds with it.
+  bool PollEvent(bool* quit) override {
+    const bool taken = video_->PollEvent(quit);
+    const bool paused = video_->Paused();
+    if (paused != audioPaused_) {
+      audioPaused_ = paused;
+      audio_->SetPaused(paused);
+    }
+    return taken;
+  }
   bool TakeInputDevicesChanged() override { return video_->TakeInputDevicesChanged(); }
   void DestroyWindow() override { video_->DestroyWindow(); }
   void CaptureNextPresent() override { video_->CaptureNextPresent(); }
   bool TakeCapture(std::vector<uint8_t>* bmp) override { return video_->TakeCapture(bmp); }
   ViewerKeys TakeViewerKeys() override { return video_->TakeViewerKeys(); }
+  bool Paused() override { return video_->Paused(); }
+  void WaitEvent(int32_t ms) override { video_->WaitEvent(ms); }
+  void SetPauseBanner(const Surface& banner) override { video_->SetPauseBanner(banner); }
 
  private:
   std::unique_ptr<SdlHost> video_;
   std::unique_ptr<SdlAudioHost> audio_;
+  bool audioPaused_ = false;
 };
 
 }  // namespace

@@ -33,13 +33,14 @@ class SdlWindow;
 
 class SdlDisplay : public Display {
  public:
-  SdlDisplay(SdlWindow* owner, SDL_Window* window, RendererHandle renderer, uint32_t greenMask)
-      : owner_(owner), window_(window), renderer_(std::move(renderer)), greenMask_(greenMask) {
+  SdlDisplay(SdlWindow* owner, RendererHandle renderer, uint32_t greenMask)
+      : owner_(owner), renderer_(std::move(renderer)), greenMask_(greenMask) {
     // Under the dummy driver nothing can be seen: scaling every frame into its invisible window
     // would cost most of a headless run, so the picture only goes to a pending capture.
     const char* driver = SDL_GetCurrentVideoDriver();
     invisible_ = driver && std::strcmp(driver, "dummy") == 0;
   }
+  ~SdlDisplay() override;
 
   bool SetMode(bool fullScreen, int32_t bitsPerPixel) override;
   bool DescribePrimary(int32_t* bitCount, uint32_t* greenMask) override {
@@ -47,23 +48,36 @@ class SdlDisplay : public Display {
     *greenMask = greenMask_;
     return true;
   }
-  bool Blit(const Surface& source, const Rect& sourceRect, const Rect& destination) override;
-  bool BlitFast(int32_t x, int32_t y, const Surface& source, const Rect& sourceRect) override {
-    return Show(source, sourceRect, Rect{x, y, x + sourceRect.Width(), y + sourceRect.Height()});
+  // The back end places the picture itself (see Repaint); the game's destination only tells
+  // the doubled full screen (scaled) from the unscaled one.
+  bool Blit(const Surface& source, const Rect& sourceRect, const Rect&) override {
+    return Show(source, sourceRect, false);
+  }
+  bool BlitFast(int32_t, int32_t, const Surface& source, const Rect& sourceRect) override {
+    return Show(source, sourceRect, true);
   }
 
+  // Draws the last picture again where it belongs on the output now, with the pause line over
+  // it while paused, and presents it.
+  void Repaint();
+
  private:
-  bool Show(const Surface& source, const Rect& sourceRect, const Rect& target);
+  bool Show(const Surface& source, const Rect& sourceRect, bool unscaled);
+  void DrawBanner(const SDL_Rect& picture);
 
   SdlWindow* owner_;
-  SDL_Window* window_;
   RendererHandle renderer_;
-  TextureHandle texture_;  // released before the renderer that made it
+  TextureHandle texture_;  // the textures are released before the renderer that made them
   int32_t textureWidth_ = 0;
   int32_t textureHeight_ = 0;
+  TextureHandle banner_;
+  uint64_t bannerVersion_ = 0;
   uint32_t greenMask_;
-  bool fullScreen_ = false;
   bool invisible_ = false;
+  // The last picture: its size in the texture, and whether the game asked for it unscaled.
+  int32_t shownWidth_ = 0;
+  int32_t shownHeight_ = 0;
+  bool unscaled_ = false;
 };
 
 // Every key of a PC keyboard, by its place in the classic scan-code numbering that the
@@ -271,16 +285,26 @@ class SdlJoystick : public JoystickDevice {
 class SdlWindow : public Window {
  public:
   SdlWindow(WindowHandle window, const SdlOptions& options)
-      : window_(std::move(window)), options_(options) {}
+      : window_(std::move(window)),
+        options_(options),
+        windowedWidth_(CanvasWidth * options.windowScale),
+        windowedHeight_(CanvasHeight * options.windowScale) {}
 
   std::unique_ptr<Display> CreateDisplay() override {
     if (!window_) return nullptr;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    RendererHandle renderer(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
-    if (!renderer) renderer.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    // With vsync a present waits for the next refresh. The frame's mark is taken before the
+    // present, so the wait comes out of the next frame's 26 ms and the rate stays the game's.
+    const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    RendererHandle renderer(
+        SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | vsync));
+    if (!renderer)
+      renderer.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE | vsync));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer) return nullptr;
-    return std::make_unique<SdlDisplay>(this, window_.get(), std::move(renderer),
-                                        options_.greenMask);
+    // Every picture is placed in output pixels by the display itself.
+    SDL_RenderSetLogicalSize(renderer.get(), 0, 0);
+    return std::make_unique<SdlDisplay>(this, std::move(renderer), options_.greenMask);
   }
   int32_t DesktopBitsPerPixel() override {
     SDL_DisplayMode mode;
@@ -360,7 +384,95 @@ class SdlWindow : public Window {
     if (window_) SDL_HideWindow(window_.get());
   }
   SDL_Window* Handle() const { return window_.get(); }
-  int32_t Scale() const { return options_.windowScale; }
+
+  // Full screen or the window, as the game's display asked for (`toGameMode`) or as Alt+Enter
+  // switches it. The game never learns of a switch: its display, canvas and sheets stay as
+  // they are, and only the picture's place on the screen changes.
+  void ShowFullScreen(bool full, bool toGameMode) {
+    if (!window_) return;
+    if (toGameMode) {
+      gameFull_ = full;
+      windowedWidth_ = CanvasWidth * options_.windowScale;
+      windowedHeight_ = CanvasHeight * options_.windowScale;
+    }
+    if (full) {
+      if (!shownFull_) SDL_GetWindowSize(window_.get(), &windowedWidth_, &windowedHeight_);
+      // A window manager gives a full-screen window the whole display. Without one the window
+      // keeps its size while SDL takes it to be the display's: so it covers the display first.
+      const int index = SDL_GetWindowDisplayIndex(window_.get());
+      SDL_Rect bounds;
+      if (index >= 0 && SDL_GetDisplayBounds(index, &bounds) == 0) {
+        SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
+        SDL_SetWindowSize(window_.get(), bounds.w, bounds.h);
+      }
+      shownFull_ = SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    } else {
+      SDL_SetWindowFullscreen(window_.get(), 0);
+      shownFull_ = false;
+      SDL_SetWindowSize(window_.get(), windowedWidth_, windowedHeight_);
+      if (!toGameMode) {
+        SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+    }
+    // As the game's own switches set it (a re-creation sets it again from its count).
+    SDL_ShowCursor(shownFull_ ? SDL_DISABLE : SDL_ENABLE);
+  }
+  void ToggleFullScreen() {
+    ShowFullScreen(!shownFull_, false);
+    Repaint();
+  }
+  bool GameFullScreen() const { return gameFull_; }
+  bool ShownFullScreen() const { return shownFull_; }
+  void Resized() {
+    if (window_.get() && !shownFull_)
+      SDL_GetWindowSize(window_.get(), &windowedWidth_, &windowedHeight_);
+    Repaint();
+  }
+  Fit FitFor(bool unscaled) const {
+    if (!shownFull_) return Fit::Whole;
+    // The unscaled full screen stays pixel for pixel, unless Alt+Enter brought a windowed
+    // game there.
+    if (unscaled && gameFull_) return Fit::Unscaled;
+    return options_.fullScreenFill ? Fit::Fill : Fit::Whole;
+  }
+
+  void SetDisplay(SdlDisplay* display) { display_ = display; }
+  void ForgetDisplay(SdlDisplay* display) {
+    if (display_ == display) display_ = nullptr;
+  }
+  void SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    Repaint();
+  }
+  bool Paused() const { return paused_; }
+  void Repaint();
+
+  // The pause line as 32-bit pixels with their cover, counted up at every change so that a
+  // display knows when to upload it anew.
+  void SetBanner(const Surface& banner) {
+    bannerWidth_ = banner.Width();
+    bannerHeight_ = banner.Height();
+    banner_.assign(static_cast<size_t>(bannerWidth_) * bannerHeight_, 0);
+    for (int32_t y = 0; y < bannerHeight_; ++y) {
+      for (int32_t x = 0; x < bannerWidth_; ++x) {
+        const uint32_t p = banner.PixelAt(x, y);
+        if (p == 0) continue;
+        const bool six = banner.GreenMask() == GreenMask565;
+        const uint32_t r = ((p >> (six ? 11 : 10)) & 31) * 255 / 31;
+        const uint32_t g = six ? ((p >> 5) & 63) * 255 / 63 : ((p >> 5) & 31) * 255 / 31;
+        const uint32_t b = (p & 31) * 255 / 31;
+        banner_[static_cast<size_t>(y) * bannerWidth_ + x] = 0xFF000000u | r << 16 | g << 8 | b;
+      }
+    }
+    ++bannerVersion_;
+  }
+  const std::vector<uint32_t>& Banner(int32_t* width, int32_t* height, uint64_t* version) const {
+    *width = bannerWidth_;
+    *height = bannerHeight_;
+    *version = bannerVersion_;
+    return banner_;
+  }
 
   void Capture() {
     captureWanted_ = true;
@@ -388,43 +500,33 @@ class SdlWindow : public Window {
   int32_t cursorCount_ = 0;
   bool captureWanted_ = false;
   std::vector<uint8_t> captured_;
+  SdlDisplay* display_ = nullptr;
+  bool gameFull_ = false;
+  bool shownFull_ = false;
+  int windowedWidth_;
+  int windowedHeight_;
+  bool paused_ = false;
+  std::vector<uint32_t> banner_;
+  int32_t bannerWidth_ = 0;
+  int32_t bannerHeight_ = 0;
+  uint64_t bannerVersion_ = 0;
 };
 
+void SdlWindow::Repaint() {
+  if (display_) display_->Repaint();
+}
+
+SdlDisplay::~SdlDisplay() {
+  owner_->ForgetDisplay(this);
+}
+
 bool SdlDisplay::SetMode(bool fullScreen, int32_t) {
-  fullScreen_ = fullScreen;
-  if (fullScreen) {
-    // A window manager gives a full-screen window the whole display. Without one the window
-    // keeps its size while SDL takes it to be the display's, and the picture drawn for the
-    // display shows magnified in a corner of it: so the window covers the display first.
-    const int index = SDL_GetWindowDisplayIndex(window_);
-    SDL_Rect bounds;
-    if (index >= 0 && SDL_GetDisplayBounds(index, &bounds) == 0) {
-      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-      SDL_SetWindowSize(window_, bounds.w, bounds.h);
-    }
-    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
-    // Placed by Show on the output's size as it is at each presentation.
-    return SDL_RenderSetLogicalSize(renderer_.get(), 0, 0) == 0;
-  }
-  if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
-  const int scale = owner_->Scale();
-  SDL_SetWindowSize(window_, CanvasWidth * scale, CanvasHeight * scale);
-  return SDL_RenderSetLogicalSize(renderer_.get(), CanvasWidth * scale, CanvasHeight * scale) == 0;
+  owner_->SetDisplay(this);
+  owner_->ShowFullScreen(fullScreen, true);
+  return !fullScreen || owner_->ShownFullScreen();
 }
 
-bool SdlDisplay::Blit(const Surface& source, const Rect& sourceRect, const Rect& destination) {
-  Rect target = destination;
-  if (!fullScreen_) {
-    // The destination comes in screen coordinates; the renderer draws in client pixels.
-    int32_t x = 0, y = 0;
-    owner_->ClientToScreen(&x, &y);
-    target = Rect{destination.left - x, destination.top - y, destination.right - x,
-                  destination.bottom - y};
-  }
-  return Show(source, sourceRect, target);
-}
-
-bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, const Rect& target) {
+bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, bool unscaled) {
   const int32_t w = sourceRect.Width();
   const int32_t h = sourceRect.Height();
   if (w <= 0 || h <= 0 || sourceRect.left < 0 || sourceRect.top < 0 ||
@@ -446,20 +548,10 @@ bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, const Rect&
   const SDL_Rect area{0, 0, w, h};
   const uint8_t* first = source.Row(sourceRect.top) + static_cast<size_t>(sourceRect.left) * 2;
   if (SDL_UpdateTexture(texture_.get(), &area, first, source.Pitch()) != 0) return false;
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
-  SDL_Rect to{target.left, target.top, target.Width(), target.Height()};
-  if (fullScreen_) {
-    // The output's size now: a window manager may still be resizing the window, or resize it
-    // later.
-    int outputWidth = 0, outputHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight) != 0) return false;
-    const LogicalScreenPlacement p = PlaceLogicalScreen(outputWidth, outputHeight);
-    to = SDL_Rect{p.x + target.left * p.scale, p.y + target.top * p.scale, target.Width() * p.scale,
-                  target.Height() * p.scale};
-  }
-  if (SDL_RenderCopy(renderer_.get(), texture_.get(), &area, &to) != 0) return false;
-  SDL_RenderPresent(renderer_.get());
+  shownWidth_ = w;
+  shownHeight_ = h;
+  unscaled_ = unscaled;
+  Repaint();
   owner_->OnPresented(source, sourceRect);
   return true;
 }
@@ -490,6 +582,49 @@ void LoadPadMappings(const std::string& path) {
   }
 }
 
+void SdlDisplay::Repaint() {
+  if (invisible_ || !texture_ || shownWidth_ == 0) return;
+  // The output's size now: the player or a window manager may resize the window at any time.
+  int outputWidth = 0, outputHeight = 0;
+  if (SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight) != 0) return;
+  const Placement p =
+      PlacePicture(outputWidth, outputHeight, shownWidth_, shownHeight_, owner_->FitFor(unscaled_));
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  const SDL_Rect area{0, 0, shownWidth_, shownHeight_};
+  const SDL_Rect to{p.x, p.y, p.width, p.height};
+  SDL_RenderCopy(renderer_.get(), texture_.get(), &area, &to);
+  if (owner_->Paused()) DrawBanner(to);
+  SDL_RenderPresent(renderer_.get());
+}
+
+void SdlDisplay::DrawBanner(const SDL_Rect& picture) {
+  int32_t w = 0, h = 0;
+  uint64_t version = 0;
+  const std::vector<uint32_t>& pixels = owner_->Banner(&w, &h, &version);
+  if (w <= 0 || h <= 0) return;
+  if (!banner_ || version != bannerVersion_) {
+    banner_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STATIC, w, h));
+    if (!banner_) return;
+    SDL_SetTextureBlendMode(banner_.get(), SDL_BLENDMODE_BLEND);
+    SDL_UpdateTexture(banner_.get(), nullptr, pixels.data(), w * 4);
+    bannerVersion_ = version;
+  }
+  // The line at the picture's own scale, in the middle of a darkened band across it.
+  const int32_t scaleX = std::max(1, picture.w / CanvasWidth);
+  const int32_t scaleY = std::max(1, picture.h / CanvasHeight);
+  const int32_t bandHeight = (h + 8) * scaleY;
+  const SDL_Rect band{picture.x, picture.y + (picture.h - bandHeight) / 2, picture.w, bandHeight};
+  SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 160);
+  SDL_RenderFillRect(renderer_.get(), &band);
+  SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
+  const SDL_Rect line{picture.x + (picture.w - w * scaleX) / 2,
+                      picture.y + (picture.h - h * scaleY) / 2, w * scaleX, h * scaleY};
+  SDL_RenderCopy(renderer_.get(), banner_.get(), nullptr, &line);
+}
+
 class SdlHostImpl : public SdlHost {
  public:
   explicit SdlHostImpl(const SdlOptions& options) : options_(options) {
@@ -503,7 +638,8 @@ class SdlHostImpl : public SdlHost {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
       handle.reset(SDL_CreateWindow("VELDRANE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     CanvasWidth * options.windowScale,
-                                    CanvasHeight * options.windowScale, SDL_WINDOW_SHOWN));
+                                    CanvasHeight * options.windowScale,
+                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE));
       if (!handle) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (!options.script && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
@@ -529,18 +665,45 @@ class SdlHostImpl : public SdlHost {
         *quit = true;
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) *quit = true;
-        // The key's release goes to another window.
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) viewer_.fastHeld = false;
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            *quit = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (FocusPauses()) focusPaused_ = true;
+            // The key's release goes to another window.
+            viewer_.fastHeld = false;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focusPaused_ = false;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            window_->Resized();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            if (Paused()) window_->Repaint();
+            break;
+          default:
+            break;
+        }
         break;
       case SDL_JOYDEVICEADDED:
       case SDL_CONTROLLERDEVICEADDED:
         if (!options_.script) devicesChanged_ = true;
         break;
-      case SDL_KEYDOWN:
-        // Escape is the one key the window itself acts on; every other key is swallowed here
-        // (the game reads the keyboard's state, not its events), the viewer's noted.
-        if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) *quit = true;
+      case SDL_KEYUP:
+        if (event.key.keysym.sym == SDLK_TAB) viewer_.fastHeld = false;
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) playerPaused_ = !playerPaused_;
+        break;
+      case SDL_KEYDOWN: {
+        // Escape, the full-screen switch and pause are the keys the window itself acts on;
+        // every other key is swallowed here (the game reads the keyboard's state, not its
+        // events, and none of these is one of its buttons).
+        const SDL_Scancode key = event.key.keysym.scancode;
+        if (key == SDL_SCANCODE_ESCAPE) *quit = true;
+        // The keys of a replay's viewer, noted for it.
         switch (event.key.keysym.sym) {
           case SDLK_p:
           case SDLK_SPACE:
@@ -556,15 +719,26 @@ class SdlHostImpl : public SdlHost {
           default:
             break;
         }
+        if (event.key.repeat) break;
+        if (key == SDL_SCANCODE_F11 ||
+            ((key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) &&
+             (event.key.keysym.mod & KMOD_ALT))) {
+          window_->ToggleFullScreen();
+        }
+        if (key == SDL_SCANCODE_P || key == SDL_SCANCODE_PAUSE) playerPaused_ = !playerPaused_;
         break;
-      case SDL_KEYUP:
-        if (event.key.keysym.sym == SDLK_TAB) viewer_.fastHeld = false;
-        break;
+      }
       default:
         break;
     }
+    window_->SetPaused(Paused());
     return true;
   }
+  bool Paused() const override { return playerPaused_ || focusPaused_; }
+  void WaitEvent(int32_t ms) override {
+    if (eventsReady_) SDL_WaitEventTimeout(nullptr, ms);
+  }
+  void SetPauseBanner(const Surface& banner) override { window_->SetBanner(banner); }
   bool TakeInputDevicesChanged() override {
     const bool changed = devicesChanged_;
     devicesChanged_ = false;
@@ -581,20 +755,47 @@ class SdlHostImpl : public SdlHost {
   }
 
  private:
+  // Losing the focus pauses only a game a player is at: never one driven by a script.
+  bool FocusPauses() const {
+    return options_.pauseOnFocusLoss && !options_.headless && !options_.script && HasVideo();
+  }
+
   SdlOptions options_;
   ViewerKeys viewer_;
   bool eventsReady_ = false;
   bool devicesChanged_ = false;
+  bool playerPaused_ = false;
+  bool focusPaused_ = false;
   std::unique_ptr<SdlWindow> window_;
 };
 
 }  // namespace
 
-LogicalScreenPlacement PlaceLogicalScreen(int32_t outputWidth, int32_t outputHeight) {
-  LogicalScreenPlacement p;
-  p.scale = std::max(1, std::min(outputWidth / LogicalWidth, outputHeight / LogicalHeight));
-  p.x = (outputWidth - LogicalWidth * p.scale) / 2;
-  p.y = (outputHeight - LogicalHeight * p.scale) / 2;
+Placement PlacePicture(int32_t outputWidth, int32_t outputHeight, int32_t pictureWidth,
+                       int32_t pictureHeight, Fit fit) {
+  Placement p;
+  p.width = pictureWidth;
+  p.height = pictureHeight;
+  if (pictureWidth <= 0 || pictureHeight <= 0) return p;
+  if (fit == Fit::Whole) {
+    const int32_t scale =
+        std::max(1, std::min(outputWidth / pictureWidth, outputHeight / pictureHeight));
+    p.width = pictureWidth * scale;
+    p.height = pictureHeight * scale;
+  } else if (fit == Fit::Fill && outputWidth > 0 && outputHeight > 0) {
+    // The side that runs out first decides; the other is rounded to the nearest pixel.
+    const int64_t byWidth = static_cast<int64_t>(outputWidth) * pictureHeight;
+    const int64_t byHeight = static_cast<int64_t>(outputHeight) * pictureWidth;
+    if (byWidth <= byHeight) {
+      p.width = outputWidth;
+      p.height = static_cast<int32_t>((2 * byWidth + pictureWidth) / (2 * pictureWidth));
+    } else {
+      p.height = outputHeight;
+      p.width = static_cast<int32_t>((2 * byHeight + pictureHeight) / (2 * pictureHeight));
+    }
+  }
+  p.x = (outputWidth - p.width) / 2;
+  p.y = (outputHeight - p.height) / 2;
   return p;
 }
 

@@ -20,18 +20,22 @@ struct SdlOptions {
   uint32_t greenMask = 0x7E0;     // the display's 16-bit layout: 5-6-5, or 5-5-5 with 0x3E0
   InputScript* script = nullptr;  // replaces the keyboard and joystick when set
   std::string padMappings;        // a file of SDL gamepad mappings, read before any pad opens
+  bool fullScreenFill = false;    // full screen: fill with 4:3 kept, not the whole scale
+  bool vsync = true;
+  bool pauseOnFocusLoss = true;
 };
 
-// Full screen shows a 640x480 logical screen on the whole output: scaled by the largest whole
-// factor that fits (at least 1) and centred, the rest black.
-constexpr int32_t LogicalWidth = 640;
-constexpr int32_t LogicalHeight = 480;
-struct LogicalScreenPlacement {
-  int32_t scale = 1;
-  int32_t x = 0;  // where the logical screen's top-left pixel lands on the output
+// How a picture sits on the output, centred on black: at the largest whole scale that fits (at
+// least 1), filling it with the shape kept, or pixel for pixel.
+enum class Fit { Whole, Fill, Unscaled };
+struct Placement {
+  int32_t x = 0;  // the picture's top-left pixel on the output
   int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
 };
-LogicalScreenPlacement PlaceLogicalScreen(int32_t outputWidth, int32_t outputHeight);
+Placement PlacePicture(int32_t outputWidth, int32_t outputHeight, int32_t pictureWidth,
+                       int32_t pictureHeight, Fit fit);
 
 class SdlHost {
  public:
@@ -55,6 +59,10 @@ class SdlHost {
   virtual bool TakeCapture(std::vector<uint8_t>* bmp) = 0;
   // The viewer keys seen by PollEvent since the last call.
   virtual ViewerKeys TakeViewerKeys() = 0;
+  // See Host.
+  virtual bool Paused() const = 0;
+  virtual void WaitEvent(int32_t ms) = 0;
+  virtual void SetPauseBanner(const Surface& banner) = 0;
 };
 
 }  // namespace platform
