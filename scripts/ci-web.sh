@@ -11,4 +11,13 @@ VELDRANE_WEB_TESTS=1 scripts/web.sh
 # The native game the tests compare with plays as designed, not with the developer's settings.
 settings_home=$(mktemp -d)
 trap 'rm -rf "$settings_home"' EXIT
-XDG_CONFIG_HOME="$settings_home/config" XDG_DATA_HOME="$settings_home/data" node --test tests/web/
+export XDG_CONFIG_HOME="$settings_home/config" XDG_DATA_HOME="$settings_home/data"
+# The browser is driven with playwright-core from npm; where web.sh found the registry out of
+# reach, only the node tests, which need nothing from npm, can run.
+if [ -f build-web/npm-unreachable ]; then
+  echo "SKIPPED: the browser tests (tests/web/browser.test.mjs): playwright-core comes from" \
+    "the npm registry, which this machine cannot reach ($(cat build-web/npm-unreachable))"
+  node --test tests/web/node.test.mjs
+else
+  node --test tests/web/
+fi

@@ -3,17 +3,13 @@
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 
 import { chromium } from "../../web/node_modules/playwright-core/index.mjs";
 import { serve } from "../../web/serve.mjs";
+import { buildWeb } from "./paths.mjs";
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-export const buildWeb = resolve(process.env.VELDRANE_WEB_BUILD || join(repo, "build-web"));
-export const nativeGame = resolve(
-  process.env.VELDRANE_NATIVE || join(buildWeb, "host", "veldrane"));
-export const dataDir = join(repo, "tests", "e2e", "data");
+export { buildWeb, dataDir, nativeGame } from "./paths.mjs";
 
 // VELDRANE_CHROMIUM, else the first chromium on PATH.
 export function findChromium() {

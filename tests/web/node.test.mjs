@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
-import { buildWeb, dataDir, nativeGame } from "./browser.mjs";
+import { buildWeb, dataDir, nativeGame } from "./paths.mjs";
 
 const replays = readdirSync(dataDir).filter((f) => f.endsWith(".rpl")).sort();
 const work = mkdtempSync(join(tmpdir(), "veldrane-node-"));
