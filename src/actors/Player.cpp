@@ -219,8 +219,7 @@ void Player::Draw() {
   }
 
   if (laserOn) {
-    int32_t cell = 3 - frame % 6;
-    if (cell < 0) cell = -cell;
+    const int32_t cell = TriangleWave(frame, 3, 6);
     const int32_t level = 255 - random.Next() % 128;
     if (powerStock[PowerLaser] == 0) {
       chdraw.DrawSprite(x + halfWidth, y - 16, SheetMyShotL2, cell, Add, level);
