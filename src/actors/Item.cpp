@@ -4,6 +4,7 @@
 
 #include "common/Random.h"
 #include "common/Trig.h"
+#include "common/Wave.h"
 #include "draw/Chdraw.h"
 #include "draw/SheetSlot.h"
 
@@ -40,8 +41,6 @@ void Item::Update() {
 void Item::Draw() {
   for (const ItemRecord& r : records) {
     if (!r.active) continue;
-    int32_t cell = 5 - r.age % 10;
-    if (cell < 0) cell = -cell;
-    chdraw.DrawSprite(r.x - 6, r.y - 6, SheetPower, cell, Keyed, 255);
+    chdraw.DrawSprite(r.x - 6, r.y - 6, SheetPower, TriangleWave(r.age, 5, 10), Keyed, 255);
   }
 }

@@ -5,10 +5,11 @@
 
 #include "actors/Enemy.h"
 #include "actors/Pshot.h"
-#include "common/Distance.h"
 #include "actors/ShotMotion.h"
+#include "common/Distance.h"
 #include "common/Random.h"
 #include "common/Trig.h"
+#include "common/Wave.h"
 #include "draw/Chdraw.h"
 #include "draw/SheetSlot.h"
 #include "input/Chinput.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr int32_t PlayerShotPlain = 1;
 constexpr int32_t PlayerShotWave = 6;
 constexpr int32_t PlayerShotMissile = 0;
-
-// The option glow: |255 - (4 t) mod 510|, up and down over 128 frames.
-int32_t GlowLevel(int32_t t) {
-  const int32_t level = 255 - (4 * t) % 510;
-  return level < 0 ? -level : level;
-}
 }  // namespace
 
 Player::Player(const ActorContext& context)
@@ -212,8 +207,9 @@ void Player::Draw() {
   const int32_t y = trailY[0];
   const int32_t n = OptionCount();
   for (int32_t i = 0; i < n; ++i) {
+    // The options glow from 255 down to 0 and back in about 128 frames.
     chdraw.DrawSprite(options[i].x - 16, options[i].y - 16, SheetMyOption, i, Add,
-                      GlowLevel(frame));
+                      TriangleWave(4 * frame, 255, 510));
   }
 
   if (invulnerable == 0 || frame % 2 != 0) {
@@ -223,8 +219,7 @@ void Player::Draw() {
   }
 
   if (laserOn) {
-    int32_t cell = 3 - frame % 6;
-    if (cell < 0) cell = -cell;
+    const int32_t cell = TriangleWave(frame, 3, 6);
     const int32_t level = 255 - random.Next() % 128;
     if (powerStock[PowerLaser] == 0) {
       chdraw.DrawSprite(x + halfWidth, y - 16, SheetMyShotL2, cell, Add, level);

@@ -159,4 +159,11 @@ class Game : public SceneState {
   // never waits.
   int32_t frameMark = 0;
   platform::Clock* clock = nullptr;
+
+ private:
+  // The pieces of Option, in the order a frame runs them.
+  void DrawOptionBackdrop(int32_t n);
+  void ChooseOption();
+  void LeaveOptions();
+  void DrawOptionValues();
 };

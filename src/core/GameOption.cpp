@@ -2,9 +2,15 @@
 // re-created when Screen was touched.
 #include "common/Trig.h"
 #include "core/Game.h"
+#include "core/MenuCursor.h"
 #include "draw/Chdraw.h"
 #include "draw/SheetSlot.h"
 #include "input/Chinput.h"
+
+namespace {
+// Unlike the title's, this cursor moves without a click.
+constexpr MenuCursor OptionMenu{OptionDifficulty, OptionReturn};
+}  // namespace
 
 void Game::Option() {
   ButtonState buttons;
@@ -12,22 +18,24 @@ void Game::Option() {
   const int32_t n = frameCount;
   if (n % 60 == 1) jitterCount = 16;
 
-  if (!optionMoveLock && buttons[Up]) {
-    optionCursor = optionCursor - 1 < OptionDifficulty ? OptionReturn : optionCursor - 1;
-    optionMoveLock = 1;
-  }
-  if (!optionMoveLock && buttons[Down]) {
-    optionCursor = optionCursor + 1 > OptionReturn ? OptionDifficulty : optionCursor + 1;
-    optionMoveLock = 1;
-  }
-  if (!buttons[Up] && !buttons[Down]) optionMoveLock = 0;
+  OptionMenu.Step(buttons[Up], buttons[Down], &optionCursor, &optionMoveLock);
   if (!buttons[Button1]) confirmLock = 0;
 
+  DrawOptionBackdrop(n);
+  // One step a press: the lock holds until Button1 is let go.
+  if (buttons[Button1] && fadeCount == 0 && !confirmLock) {
+    ChooseOption();
+    confirmLock = 1;
+  }
+  DrawOptionValues();
+  if (jitterCount != 0) --jitterCount;
+}
+
+void Game::DrawOptionBackdrop(int32_t n) {
   chdraw->DrawJitter(0, 0, SheetTitle, 0, Keyed, 255, jitterCount);
   chdraw->DrawSprite(0, 0, SheetOption, 0, Add, 255);
 
-  int32_t pulse = 5 - (n / 5) % 11;
-  if (pulse < 0) pulse = -pulse;
+  const int32_t pulse = MenuCursor::PulseCell(n);
   if (optionCursor < OptionReturn) {
     chdraw->DrawSprite(10, 63 + 28 * optionCursor, SheetSelect, pulse, Add, 255);
   } else {
@@ -47,58 +55,55 @@ void Game::Option() {
     const int32_t x = static_cast<int32_t>(CosTable[angles[k]] * rx + 158);
     chdraw->DrawSprite(x, 0, SheetVStripe, k, Add, 255);
   }
+}
 
-  if (buttons[Button1] && fadeCount == 0 && !confirmLock) {
-    switch (optionCursor) {
-      case OptionDifficulty:
-        settings.difficulty = settings.difficulty + 1 > DifficultyHard
-                                  ? DifficultyEasy
-                                  : static_cast<Difficulty>(settings.difficulty + 1);
-        break;
-      case OptionScreen:
-        settings.screenMode = static_cast<ScreenMode>(settings.screenMode + 1);
-        if (settings.screenMode > ScreenWindow && desktop16) settings.screenMode = ScreenDoubled;
-        if (settings.screenMode > ScreenUnscaled && !desktop16) settings.screenMode = ScreenDoubled;
-        screenChanged = 1;
-        break;
-      case OptionSound:
-        settings.soundOn = settings.soundOn ? 0 : 1;
-        break;
-      case OptionMusic:
-        settings.musicOn = settings.musicOn ? 0 : 1;
-        break;
-      case OptionEffect:
-        settings.effectsOn = settings.effectsOn ? 0 : 1;
-        break;
-      case OptionReturn:
-        ++settingsApplied;
-        Reset();
-        chdraw->Snapshot();
-        scene = SceneTitle;
-        fadeCount = 16;
-        if (screenChanged) {
-          if (settings.screenMode == ScreenDoubled) {
-            chdraw->Create(window, 320, 240, true, 16);
-            LoadAssets();
-            chdraw->doubled = true;
-          } else if (settings.screenMode == ScreenUnscaled) {
-            chdraw->Create(window, 320, 240, true, 16);
-            LoadAssets();
-            chdraw->doubled = false;
-          } else {
-            chdraw->Create(window, 320, 240, false, 16);
-            LoadAssets();
-          }
-        }
-        break;
-    }
-    confirmLock = 1;
+void Game::ChooseOption() {
+  switch (optionCursor) {
+    case OptionDifficulty:
+      settings.difficulty = settings.difficulty + 1 > DifficultyHard
+                                ? DifficultyEasy
+                                : static_cast<Difficulty>(settings.difficulty + 1);
+      break;
+    case OptionScreen:
+      settings.screenMode = static_cast<ScreenMode>(settings.screenMode + 1);
+      if (settings.screenMode > ScreenWindow && desktop16) settings.screenMode = ScreenDoubled;
+      if (settings.screenMode > ScreenUnscaled && !desktop16) settings.screenMode = ScreenDoubled;
+      screenChanged = 1;
+      break;
+    case OptionSound:
+      settings.soundOn = settings.soundOn ? 0 : 1;
+      break;
+    case OptionMusic:
+      settings.musicOn = settings.musicOn ? 0 : 1;
+      break;
+    case OptionEffect:
+      settings.effectsOn = settings.effectsOn ? 0 : 1;
+      break;
+    case OptionReturn:
+      LeaveOptions();
+      break;
   }
+}
 
+void Game::LeaveOptions() {
+  ++settingsApplied;
+  Reset();
+  chdraw->Snapshot();
+  scene = SceneTitle;
+  fadeCount = 16;
+  if (!screenChanged) return;
+  // Both full-screen modes open the same display; only the doubling tells them apart.
+  const bool fullScreen =
+      settings.screenMode == ScreenDoubled || settings.screenMode == ScreenUnscaled;
+  chdraw->Create(window, 320, 240, fullScreen, 16);
+  LoadAssets();
+  if (fullScreen) chdraw->doubled = settings.screenMode == ScreenDoubled;
+}
+
+void Game::DrawOptionValues() {
   chdraw->DrawSprite(160, 64, SheetOptionText, settings.difficulty, Add, 255);
   chdraw->DrawSprite(160, 92, SheetOptionText, settings.screenMode + 3, Add, 255);
   chdraw->DrawSprite(160, 120, SheetOptionText, 7 - settings.soundOn, Add, 255);
   chdraw->DrawSprite(160, 148, SheetOptionText, 7 - settings.musicOn, Add, 255);
   chdraw->DrawSprite(160, 176, SheetOptionText, 7 - settings.effectsOn, Add, 255);
-  if (jitterCount != 0) --jitterCount;
 }

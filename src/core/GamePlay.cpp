@@ -8,6 +8,7 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
+#include "common/Wave.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
 #include "draw/SheetSlot.h"
@@ -49,8 +50,7 @@ void Game::Play() {
     int32_t level = 64;
     if (player->powerStock[k] != 0) {
       // 4n mod 510 repeats every 255 frames: reducing n first keeps 4n from overflowing.
-      level = 255 - (4 * (n % 255)) % 510;
-      if (level < 0) level = -level;
+      level = TriangleWave(4 * (n % 255), 255, 510);
     }
     chdraw->DrawSprite(262, 10 + 16 * k, SheetPowerUp, 0, Add, level);
   }

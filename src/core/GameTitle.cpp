@@ -2,12 +2,19 @@
 // the four-row menu.
 #include "actors/GameSettings.h"
 #include "common/Trig.h"
+#include "common/Wave.h"
 #include "core/Game.h"
+#include "core/MenuCursor.h"
 #include "draw/Chdraw.h"
 #include "draw/SheetSlot.h"
 #include "input/Chinput.h"
 #include "music/Chmidi.h"
 #include "stage/Stage.h"
+
+namespace {
+// Every move of the title's cursor clicks.
+constexpr MenuCursor TitleMenu{TitleStart, TitleQuit};
+}  // namespace
 
 void Game::Title() {
   ButtonState buttons;
@@ -15,17 +22,7 @@ void Game::Title() {
   const int32_t n = frameCount;
   if (n % 60 == 1) jitterCount = 16;
 
-  if (!titleMoveLock && buttons[Up]) {
-    titleCursor = titleCursor - 1 < TitleStart ? TitleQuit : titleCursor - 1;
-    titleMoveLock = 1;
-    PlaySound(0);
-  }
-  if (!titleMoveLock && buttons[Down]) {
-    titleCursor = titleCursor + 1 > TitleQuit ? TitleStart : titleCursor + 1;
-    titleMoveLock = 1;
-    PlaySound(0);
-  }
-  if (!buttons[Up] && !buttons[Down]) titleMoveLock = 0;
+  if (TitleMenu.Step(buttons[Up], buttons[Down], &titleCursor, &titleMoveLock)) PlaySound(0);
 
   chdraw->DrawJitter(0, 0, SheetTitle, 0, Keyed, 255, jitterCount);
   chdraw->DrawSprite(0, 0, SheetTitle, 1, Add, 255);
@@ -35,8 +32,7 @@ void Game::Title() {
   const float rx = 60 * SinTable[(n / 2) % 360] * SinTable[(n / 5) % 360] + 60;
   const float ry = 60 * SinTable[(n / 3) % 360] * SinTable[(n / 4) % 360] + 60;
   // 2n mod 508 repeats every 254 frames: reducing n first keeps 2n from overflowing.
-  int32_t glow = 254 - (2 * (n % 254)) % 508;
-  if (glow < 0) glow = -glow;
+  const int32_t glow = TriangleWave(2 * (n % 254), 254, 508);
   for (int32_t k = 0; k < 3; ++k) {
     const int32_t a = static_cast<int32_t>(titleAngle + static_cast<float>(120 * k)) % 360;
     const int32_t x = static_cast<int32_t>(CosTable[a] * rx + 128);
@@ -70,8 +66,7 @@ void Game::Title() {
     }
   }
 
-  int32_t pulse = 5 - (n / 5) % 11;
-  if (pulse < 0) pulse = -pulse;
-  chdraw->DrawSprite(196 + 8 * titleCursor, 98 + 38 * titleCursor, SheetSelect, pulse, Add, 255);
+  chdraw->DrawSprite(196 + 8 * titleCursor, 98 + 38 * titleCursor, SheetSelect,
+                     MenuCursor::PulseCell(n), Add, 255);
   if (jitterCount != 0) --jitterCount;
 }
