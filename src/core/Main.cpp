@@ -11,7 +11,6 @@
 #include <memory>
 #include <sstream>
 
-#include "common/Trig.h"
 #include "core/Game.h"
 #include "core/Options.h"
 #include "core/Replay.h"
@@ -131,7 +130,6 @@ int VeldraneMain(int argc, char** argv, platform::StartHost startHost, StartAuto
   hostOptions.pauseOnFocusLoss = options.pauseOnFocusLoss;
   std::unique_ptr<platform::Host> host = startHost(hostOptions);
 
-  FillTrigTables();
   const uint32_t seed =
       options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr));
 
