@@ -21,7 +21,6 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Trig.h"
 #include "core/Game.h"
 #include "core/GameState.h"
 #include "draw/Chdraw.h"
@@ -64,7 +63,6 @@ class SilentMidiBackend : public platform::MidiBackend {
 // timed frame is the same frame.
 struct Storm {
   Storm() {
-    FillTrigTables();
     platform::SdlOptions options;
     options.headless = true;
     host = platform::SdlHost::Start(options);

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "actors/Enemy.h"
-#include "common/Trig.h"
 #include "core/Game.h"
 #include "core/GameState.h"
 #include "core/Replay.h"
@@ -105,7 +104,6 @@ struct World {
   uint32_t checksum = 0;
 
   World() {
-    FillTrigTables();
     GameStart start;
     start.clock = &harness.clock;
     start.seed = 1;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "actors/Player.h"
-#include "common/Trig.h"
 #include "core/Game.h"
 #include "input/Chinput.h"
 #include "platform/Clock.h"
@@ -113,7 +112,6 @@ EMSCRIPTEN_KEEPALIVE int WebStart(double seed, int frameLimit, int noWait, int g
   s.audio = platform::WebAudioHost::StartPage();
   s.frameLimit = frameLimit;
   s.timerPacing = timerPacing != 0;
-  FillTrigTables();
   GameStart start;
   start.seed = seed >= 0 ? static_cast<uint32_t>(seed) : static_cast<uint32_t>(std::time(nullptr));
   // The canvas is the game's window: 320x240, scaled by the page.

@@ -1,5 +1,5 @@
-// The program's shell: options, the window, the trigonometric tables, the random seed, the one
-// game object and the loop that runs a frame whenever no event is waiting.
+// The program's shell: options, the window, the random seed, the one game object and the loop
+// that runs a frame whenever no event is waiting.
 #pragma once
 
 #include "core/Autopilot.h"

@@ -14,6 +14,8 @@
 #include "actors/Pshot.h"
 #include "core/Game.h"
 #include "core/Options.h"
+#include "input/Chinput.h"
+#include "platform/Host.h"
 #include "platform/Resources.h"
 #include "stage/Telop.h"
 
@@ -47,6 +49,12 @@ const char* SignalName(int signal) {
   }
 }
 
+uint8_t ButtonBits(const ButtonState& b) {
+  uint8_t bits = 0;
+  for (int32_t i = 0; i < 7; ++i) bits |= static_cast<uint8_t>((b[i] ? 1u : 0u) << i);
+  return bits;
+}
+
 bool ReadInput(const char* what, const std::string& path, std::vector<uint8_t>* bytes) {
   std::string why;
   if (platform::ReadRegularFile(path.c_str(), RunSession::MaxInputBytes, bytes, &why)) {
@@ -77,6 +85,23 @@ int RunSession::ListKept(std::FILE* out) {
 
 bool RunSession::Open(Options* options) {
   const Options& o = *options;
+  if (!CheckButtonSources(o)) return false;
+  if (!o.replayFile.empty() && !OpenReplay(options)) return false;
+  // The pilot's buttons come in as a script a frame long, set before each frame.
+  if (o.autopilot) scripted_ = true;
+  if (!o.inputFile.empty() && !OpenScript(o.inputFile)) return false;
+  if (!CheckScreenshots(o)) return false;
+  if (!o.recordFile.empty() && !PlanRecord(o.recordFile)) return false;
+  if (!CheckNoOverlap(o)) return false;
+  // A replay recorded where the player asked for it, a replay played back and a headless run
+  // are not the player's games to keep.
+  // --defaults runs as designed: it reads and writes nothing of the player's, kept games too.
+  keep_ = o.replayFile.empty() && o.recordFile.empty() && !o.headless && !o.defaults;
+  return OpenOutputs(o.traceFile);
+}
+
+// A run's buttons come from one place: the replay, the input script, the pilot or the player.
+bool RunSession::CheckButtonSources(const Options& o) {
   if (!o.replayFile.empty() && (!o.recordFile.empty() || !o.inputFile.empty())) {
     std::fprintf(stderr,
                  "veldrane: --replay plays its own buttons: no --record or --input with it\n");
@@ -87,20 +112,23 @@ bool RunSession::Open(Options* options) {
                  "veldrane: --autopilot plays its own buttons: no --replay or --input with it\n");
     return false;
   }
-  if (!o.replayFile.empty() && !OpenReplay(options)) return false;
-  // The pilot's buttons come in as a script a frame long, set before each frame.
-  if (o.autopilot) scripted_ = true;
-  if (!o.inputFile.empty()) {
-    std::vector<uint8_t> bytes;
-    if (!ReadInput("input script", o.inputFile, &bytes)) return false;
-    std::string error;
-    if (!script_.Parse(std::string(bytes.begin(), bytes.end()), &error)) {
-      std::fprintf(stderr, "veldrane: %s: %s\n", o.inputFile.c_str(), error.c_str());
-      return false;
-    }
-    scripted_ = true;
-  }
+  return true;
+}
 
+bool RunSession::OpenScript(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadInput("input script", path, &bytes)) return false;
+  std::string error;
+  if (!script_.Parse(std::string(bytes.begin(), bytes.end()), &error)) {
+    std::fprintf(stderr, "veldrane: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  scripted_ = true;
+  return true;
+}
+
+// Each screenshot's frame comes before the run ends, and its file can be written.
+bool RunSession::CheckScreenshots(const Options& o) {
   for (const Screenshot& s : o.screenshots) {
     if (o.frames >= 0 && s.frame >= o.frames) {
       const bool byReplay = !replayPath_.empty() && !stopsEarly_;
@@ -121,30 +149,32 @@ bool RunSession::Open(Options* options) {
     }
     shots_.push_back(Shot{s.frame, s.path, false});
   }
-  if (!o.recordFile.empty()) {
-    std::string why;
-    recordPath_ = o.recordFile;
-    const platform::PathKind kind = platform::KindOf(recordPath_);
-    if (kind != platform::PathKind::Other && !platform::CheckWritable(recordPath_, &why)) {
-      std::fprintf(stderr, "veldrane: cannot write the replay %s: %s\n", recordPath_.c_str(),
-                   why.c_str());
-      return false;
-    }
-    recordWriting_ = recordPath_;
-    if (kind == platform::PathKind::Regular) {
-      // The old replay stays whole until the new one is: the new one goes beside it first.
-      recordRenameTo_ = platform::ResolvedPath(recordPath_);
-      recordWriting_ = recordRenameTo_ + ".part";
-    }
-  }
-  if (!CheckNoOverlap(o)) return false;
-  // A replay recorded where the player asked for it, a replay played back and a headless run
-  // are not the player's games to keep.
-  // --defaults runs as designed: it reads and writes nothing of the player's, kept games too.
-  keep_ = o.replayFile.empty() && o.recordFile.empty() && !o.headless && !o.defaults;
+  return true;
+}
 
-  if (!o.traceFile.empty()) {
-    tracePath_ = o.traceFile;
+// Where the replay asked for goes: into the file itself, or beside an old one first.
+bool RunSession::PlanRecord(const std::string& path) {
+  std::string why;
+  recordPath_ = path;
+  const platform::PathKind kind = platform::KindOf(recordPath_);
+  if (kind != platform::PathKind::Other && !platform::CheckWritable(recordPath_, &why)) {
+    std::fprintf(stderr, "veldrane: cannot write the replay %s: %s\n", recordPath_.c_str(),
+                 why.c_str());
+    return false;
+  }
+  recordWriting_ = recordPath_;
+  if (kind == platform::PathKind::Regular) {
+    // The old replay stays whole until the new one is: the new one goes beside it first.
+    recordRenameTo_ = platform::ResolvedPath(recordPath_);
+    recordWriting_ = recordRenameTo_ + ".part";
+  }
+  return true;
+}
+
+// Only once every check has passed.
+bool RunSession::OpenOutputs(const std::string& tracePath) {
+  if (!tracePath.empty()) {
+    tracePath_ = tracePath;
     std::string why;
     if (!trace_.Open(tracePath_, &why)) {
       std::fprintf(stderr, "veldrane: cannot write the trace %s: %s\n", tracePath_.c_str(),
@@ -323,8 +353,30 @@ bool RunSession::WantsPicture(int64_t t) const {
   return false;
 }
 
-bool RunSession::AfterFrame(int64_t t, const Game& game, uint8_t buttons,
-                            const std::vector<uint8_t>* picture) {
+void RunSession::SetPilotButtons(uint8_t buttons) {
+  pilotFrame_[0] = buttons;
+  script_.SetFrames(pilotFrame_);
+}
+
+void RunSession::BeforeFrame(int64_t t, const Game& game, platform::Host* host) {
+  if (scripted_) script_.SetFrame(t);
+  if (WantsPicture(t)) host->CaptureNextPresent();
+  readsBefore_ = game.chinput->readCount;
+}
+
+bool RunSession::AfterFrame(int64_t t, const Game& game, platform::Host* host) {
+  const bool presented = WantsPicture(t) && host->TakeCapture(&picture_);
+  WriteShots(t, presented ? &picture_ : nullptr);
+  // A frame that read no buttons records none.
+  const Chinput& input = *game.chinput;
+  RecordFrame(t, game, input.readCount != readsBefore_ ? ButtonBits(input.lastButtons) : 0);
+  // After the replay's flush: a frame in the trace is a frame the replay on disk holds, to the
+  // last whole second.
+  if (trace_.IsOpen()) WriteTrace(t, game);
+  return CheckReplay(t, game);
+}
+
+void RunSession::WriteShots(int64_t t, const std::vector<uint8_t>* picture) {
   for (Shot& s : shots_) {
     if (s.frame != t) continue;
     s.done = true;
@@ -340,34 +392,31 @@ bool RunSession::AfterFrame(int64_t t, const Game& game, uint8_t buttons,
       outputFailed_ = true;
     }
   }
+}
 
-  const bool checkpoint = (t + 1) % Replay::CheckInterval == 0;
-  if (encoder_) {
-    encoder_->AddFrame(buttons);
-    if (checkpoint) encoder_->AddChecksum(GameChecksum(game));
-    if (game.score > bestScore_) bestScore_ = game.score;
-    if ((t + 1) % RecordFlushFrames == 0) {
-      WriteRecord(true);
-      if (keep_ && !recordReported_) RenameKept(false);
-    }
+void RunSession::RecordFrame(int64_t t, const Game& game, uint8_t buttons) {
+  if (!encoder_) return;
+  encoder_->AddFrame(buttons);
+  if ((t + 1) % Replay::CheckInterval == 0) encoder_->AddChecksum(GameChecksum(game));
+  if (game.score > bestScore_) bestScore_ = game.score;
+  if ((t + 1) % RecordFlushFrames == 0) {
+    WriteRecord(true);
+    if (keep_ && !recordReported_) RenameKept(false);
   }
-  // After the replay's flush: a frame in the trace is a frame the replay on disk holds, to the
-  // last whole second.
-  if (trace_.IsOpen()) WriteTrace(t, game);
+}
 
-  if (!replayPath_.empty() && checkpoint) {
-    const size_t k = static_cast<size_t>((t + 1) / Replay::CheckInterval - 1);
-    if (k < replay_.checksums.size()) {
-      const uint32_t now = GameChecksum(game);
-      if (now != replay_.checksums[k]) {
-        std::fprintf(stderr,
-                     "veldrane: replay desync at frame %lld: state checksum %08x, recorded %08x\n",
-                     static_cast<long long>(t), now, replay_.checksums[k]);
-        return false;
-      }
-      ++checksumsMatched_;
-    }
+bool RunSession::CheckReplay(int64_t t, const Game& game) {
+  if (replayPath_.empty() || (t + 1) % Replay::CheckInterval != 0) return true;
+  const size_t k = static_cast<size_t>((t + 1) / Replay::CheckInterval - 1);
+  if (k >= replay_.checksums.size()) return true;
+  const uint32_t now = GameChecksum(game);
+  if (now != replay_.checksums[k]) {
+    std::fprintf(stderr,
+                 "veldrane: replay desync at frame %lld: state checksum %08x, recorded %08x\n",
+                 static_cast<long long>(t), now, replay_.checksums[k]);
+    return false;
   }
+  ++checksumsMatched_;
   return true;
 }
 
@@ -419,33 +468,7 @@ int RunSession::Finish(int64_t frames, End end, int signal) {
     std::fprintf(stderr, "veldrane: stopped by %s after %lld frames\n", SignalName(signal),
                  static_cast<long long>(frames));
   }
-
-  if (encoder_) {
-    encoder_->Finish();
-    WriteRecord(true);
-    if (!record_.Close()) ReportRecordFailure();
-    if (keep_) {
-      // A file that could not be written whole stays a .part: it is cut short.
-      if (!recordReported_) RenameKept(true);
-    } else if (recordReported_) {
-      if (!recordRenameTo_.empty()) {
-        std::fprintf(stderr,
-                     "veldrane: %s is left as it was; %s holds the game as far as it could be "
-                     "written\n",
-                     recordRenameTo_.c_str(), recordWriting_.c_str());
-      } else {
-        std::fprintf(stderr, "veldrane: %s holds the game as far as it could be written\n",
-                     recordWriting_.c_str());
-      }
-    } else if (!recordRenameTo_.empty()) {
-      std::string why;
-      if (!platform::RenameFile(recordWriting_, recordRenameTo_, &why)) {
-        std::fprintf(stderr, "veldrane: cannot replace the replay %s by %s: %s\n",
-                     recordRenameTo_.c_str(), recordWriting_.c_str(), why.c_str());
-        outputFailed_ = true;
-      }
-    }
-  }
+  if (encoder_) FinishRecord();
   if (trace_.IsOpen() && !trace_.Close() && !traceReported_) {
     std::fprintf(stderr, "veldrane: cannot write the trace %s: %s\n", tracePath_.c_str(),
                  trace_.Error().c_str());
@@ -458,32 +481,62 @@ int RunSession::Finish(int64_t frames, End end, int signal) {
                  s.path.c_str(), static_cast<long long>(frames), static_cast<long long>(s.frame));
     outputFailed_ = true;
   }
-
-  bool desync = end == End::Desync;
-  if (!replayPath_.empty() && !desync) {
-    const int64_t length = static_cast<int64_t>(replay_.frames.size());
-    const char* cut = replay_.complete ? "" : " (the file was cut short)";
-    if (frames >= length) {
-      std::printf("replay verified: %lld frames, %zu checksums%s\n", static_cast<long long>(frames),
-                  checksumsMatched_, cut);
-    } else if (end == End::GameQuit) {
-      std::fprintf(stderr,
-                   "veldrane: the game ended in frame %lld, before the replay's %lld frames\n",
-                   static_cast<long long>(frames), static_cast<long long>(length));
-      desync = true;
-    } else {
-      const char* by = end == End::Frames       ? "--frames"
-                       : end == End::PlayerQuit ? "the player"
-                                                : SignalName(signal);
-      std::printf(
-          "replay verified for its first %lld of %lld frames, %zu checksums (stopped by "
-          "%s)%s\n",
-          static_cast<long long>(frames), static_cast<long long>(length), checksumsMatched_, by,
-          cut);
-    }
-  }
+  const bool desync =
+      end == End::Desync || (!replayPath_.empty() && !ReportReplay(frames, end, signal));
   if (desync) return ExitDesync;
   if (outputFailed_) return ExitOutputFailed;
   if (end == End::Signal) return 128 + signal;
   return 0;
+}
+
+// The replay's last bytes, and the file moved to its name or left where it says what it holds.
+void RunSession::FinishRecord() {
+  encoder_->Finish();
+  WriteRecord(true);
+  if (!record_.Close()) ReportRecordFailure();
+  if (keep_) {
+    // A file that could not be written whole stays a .part: it is cut short.
+    if (!recordReported_) RenameKept(true);
+  } else if (recordReported_) {
+    if (!recordRenameTo_.empty()) {
+      std::fprintf(stderr,
+                   "veldrane: %s is left as it was; %s holds the game as far as it could be "
+                   "written\n",
+                   recordRenameTo_.c_str(), recordWriting_.c_str());
+    } else {
+      std::fprintf(stderr, "veldrane: %s holds the game as far as it could be written\n",
+                   recordWriting_.c_str());
+    }
+  } else if (!recordRenameTo_.empty()) {
+    std::string why;
+    if (!platform::RenameFile(recordWriting_, recordRenameTo_, &why)) {
+      std::fprintf(stderr, "veldrane: cannot replace the replay %s by %s: %s\n",
+                   recordRenameTo_.c_str(), recordWriting_.c_str(), why.c_str());
+      outputFailed_ = true;
+    }
+  }
+}
+
+// How far the replay played back verified, after a run that did not desync. False when the game
+// ended before the replay did: that is a desync too.
+bool RunSession::ReportReplay(int64_t frames, End end, int signal) const {
+  const int64_t length = static_cast<int64_t>(replay_.frames.size());
+  const char* cut = replay_.complete ? "" : " (the file was cut short)";
+  if (frames >= length) {
+    std::printf("replay verified: %lld frames, %zu checksums%s\n", static_cast<long long>(frames),
+                checksumsMatched_, cut);
+  } else if (end == End::GameQuit) {
+    std::fprintf(stderr,
+                 "veldrane: the game ended in frame %lld, before the replay's %lld frames\n",
+                 static_cast<long long>(frames), static_cast<long long>(length));
+    return false;
+  } else {
+    const char* by = end == End::Frames       ? "--frames"
+                     : end == End::PlayerQuit ? "the player"
+                                              : SignalName(signal);
+    std::printf(
+        "replay verified for its first %lld of %lld frames, %zu checksums (stopped by %s)%s\n",
+        static_cast<long long>(frames), static_cast<long long>(length), checksumsMatched_, by, cut);
+  }
+  return true;
 }

@@ -18,6 +18,9 @@
 
 class Game;
 struct Options;
+namespace platform {
+class Host;
+}
 
 class RunSession {
  public:
@@ -53,31 +56,44 @@ class RunSession {
   // The game is made with its seed and its settings: the recording begins.
   void Start(uint32_t seed, const ReplaySettings& settings);
 
-  // Whether the picture presented in frame `t` is wanted.
-  bool WantsPicture(int64_t t) const;
-  // After frame `t`. `buttons`: the bits of the buttons the frame read (0 when it read none).
-  // `picture`: the BMP presented in the frame, or null when none was. False when the loop must
-  // stop (the replay no longer matches).
-  bool AfterFrame(int64_t t, const Game& game, uint8_t buttons,
-                  const std::vector<uint8_t>* picture);
+  // The pilot's buttons for the coming frame: the script plays them (--autopilot).
+  void SetPilotButtons(uint8_t buttons);
+  // Before frame `t`: the script moves to it, and the host is asked for the frame's picture when
+  // a screenshot wants it.
+  void BeforeFrame(int64_t t, const Game& game, platform::Host* host);
+  // After frame `t`: its screenshots, the buttons it read into the recording, its trace line and
+  // the replay's check. False when the loop must stop (the replay no longer matches).
+  bool AfterFrame(int64_t t, const Game& game, platform::Host* host);
   // Finishes every output and says how the run went; returns the exit code. `signal` is the
   // number of the signal that ended the run (End::Signal).
   int Finish(int64_t frames, End end, int signal);
 
  private:
   struct Shot;
+  bool CheckButtonSources(const Options& options);
   bool OpenReplay(Options* options);
-  bool OpenRecord(const std::string& path);
+  bool OpenScript(const std::string& path);
+  bool CheckScreenshots(const Options& options);
+  bool PlanRecord(const std::string& path);
   bool CheckNoOverlap(const Options& options);
+  bool OpenOutputs(const std::string& tracePath);
+  bool WantsPicture(int64_t t) const;
+  void WriteShots(int64_t t, const std::vector<uint8_t>* picture);
+  void RecordFrame(int64_t t, const Game& game, uint8_t buttons);
+  bool CheckReplay(int64_t t, const Game& game);
   void WriteTrace(int64_t t, const Game& game);
   void WriteRecord(bool sync);
   void ReportRecordFailure();
   void OpenKept(uint32_t seed);
   void RenameKept(bool finished);
   void ReportKeptFailure(const std::string& why);
+  void FinishRecord();
+  bool ReportReplay(int64_t frames, End end, int signal) const;
 
   platform::InputScript script_;
   bool scripted_ = false;
+  std::vector<uint8_t> pilotFrame_ = std::vector<uint8_t>(1, 0);
+  int32_t readsBefore_ = 0;  // the input layer's reads before the frame
 
   std::string replayPath_;
   Replay replay_;
@@ -103,5 +119,6 @@ class RunSession {
   bool traceReported_ = false;
 
   std::vector<Shot> shots_;
+  std::vector<uint8_t> picture_;  // the last picture captured, its buffer kept for the next
   bool outputFailed_ = false;
 };

@@ -16,7 +16,6 @@
 #include "actors/Player.h"
 #include "actors/Pshot.h"
 #include "common/Random.h"
-#include "common/Trig.h"
 #include "draw/Chdraw.h"
 #include "draw/SheetSlot.h"
 #include "input/Chinput.h"
@@ -49,7 +48,6 @@ class DrawRecorder : public DrawObserver {
 class ActorWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    FillTrigTables();
     draw = std::make_unique<Chdraw>(random);
     draw->observer = &recorder;
     input = std::make_unique<Chinput>();

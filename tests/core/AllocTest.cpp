@@ -11,7 +11,6 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Trig.h"
 #include "core/Game.h"
 #include "core/GameState.h"
 #include "support/CountingAllocator.h"
@@ -20,7 +19,6 @@
 namespace {
 
 TEST(Allocation, NoneInABusyStretchOfPlay) {
-  FillTrigTables();
   testing_support::FakeWindow window;
   GameStart start;
   start.seed = 7;
@@ -82,7 +80,6 @@ TEST(Allocation, NoneInABusyStretchOfPlay) {
 }
 
 TEST(Allocation, NoneToSaveOrRestoreAGameInPlay) {
-  FillTrigTables();
   testing_support::FakeWindow window;
   auto game = std::make_unique<Game>(&window);
   game->settings.frameWait = 0;

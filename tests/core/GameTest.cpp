@@ -11,7 +11,6 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
 #include "input/Chinput.h"
@@ -59,7 +58,6 @@ void ExpectTheSlotTable(const Game& game) {
 class GameObject : public ::testing::Test {
  protected:
   void SetUp() override {
-    FillTrigTables();
     start.clock = &clock;
     game = std::make_unique<Game>(&window, start);
   }
@@ -98,7 +96,6 @@ TEST_F(GameObject, StartsOnTheTitleWithEverythingAtItsDefaults) {
 // The settings given to the start are the game's before its first frame; the screen mode held
 // and the display opened are apart (a replay watched in another mode than it was recorded in).
 TEST(GameStartSettings, ReachTheGameAndLeaveTheDisplayToWindowed) {
-  FillTrigTables();
   testing_support::FakeWindow window;
   testing_support::FakeClock clock;
   GameStart start;

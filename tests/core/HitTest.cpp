@@ -13,7 +13,6 @@
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
-#include "common/Trig.h"
 #include "core/Game.h"
 #include "platform/AudioDevice.h"
 #include "sound/Chsound.h"
@@ -64,7 +63,6 @@ std::vector<uint8_t> TinyWave() {
 class HitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FillTrigTables();
     platform::SetAudioBackend(&audio);
     Fresh();
   }

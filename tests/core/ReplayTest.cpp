@@ -6,7 +6,6 @@
 
 #include "actors/Enemy.h"
 #include "actors/Player.h"
-#include "common/Trig.h"
 #include "core/Game.h"
 #include "core/Replay.h"
 #include "support/FakeWindow.h"
@@ -280,7 +279,6 @@ TEST(ReplayFile, CorruptOrTruncatedFilesAreRefusedWithAReason) {
 }
 
 TEST(ReplayChecksum, SeesTheStateAndIgnoresInactiveRecords) {
-  FillTrigTables();
   testing_support::FakeWindow window;
   Game game(&window);
   const uint32_t start = GameChecksum(game);

@@ -191,10 +191,10 @@ TEST_F(GameStateTest, RestoringRewindsExactlyInEveryScene) {
     int32_t scene;
     int64_t stretch;
   } moments[] = {{20, SceneTitle, 300},
-                 {1810, ScenePlay, 400},
-                 {2300, ScenePlay, 300},
-                 {2640, SceneTitle, 40},
-                 {2690, SceneOption, 300}};
+                 {1810, ScenePlay, 120},
+                 {1940, ScenePlay, 300},
+                 {2281, SceneTitle, 40},
+                 {2331, SceneOption, 300}};
   Side side(11);
   Buttons buttons;
   int64_t t = 0;

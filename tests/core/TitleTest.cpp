@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "actors/Enemy.h"
+#include "common/Trig.h"
 #include "music/Chmidi.h"
 #include "sound/Chsound.h"
 #include "support/SceneFixture.h"

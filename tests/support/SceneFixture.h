@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
 #include "draw/SheetSlot.h"
@@ -43,7 +42,6 @@ struct DrawRecorder : DrawObserver {
 class SceneFixture : public ::testing::Test {
  protected:
   void StartGame(uint32_t seed) {
-    FillTrigTables();
     GameStart start;
     start.clock = &clock;
     start.seed = seed;
