@@ -18,6 +18,22 @@ namespace {
 constexpr int32_t PlayerShotPlain = 1;
 constexpr int32_t PlayerShotWave = 6;
 constexpr int32_t PlayerShotMissile = 0;
+
+// Where each option sits, from the ship, in the two fixed formations: row n - 1 for n options.
+constexpr OptionPosition RearOffsets[3][3] = {
+    {{-20, 0}},
+    {{-20, 10}, {-20, -10}},
+    {{-20, 20}, {-20, -20}, {-15, 0}},
+};
+constexpr OptionPosition FrontOffsets[3][3] = {
+    {{30, 0}},
+    {{30, 30}, {30, -30}},
+    {{30, 30}, {30, -30}, {-30, 0}},
+};
+
+// The vertical speed of each option's shot in the front formation: the first option (below the
+// ship once there are two) fans down, the second up, the third, behind the ship, fires straight.
+constexpr float FrontSpread[3] = {1.0f, -1.0f, 0.0f};
 }  // namespace
 
 Player::Player(const ActorContext& context)
@@ -50,7 +66,15 @@ void Player::Update() {
 
   ButtonState b;
   chinput.ReadButtons(&b);
+  Steer(b);
+  if (b[Button3]) TakePowerUp();
+  SwitchFormation(b[Button2]);
+  PlaceOptions();
+  if (b[Button1]) Fire();
+  ++frame;
+}
 
+void Player::Steer(const ButtonState& b) {
   if (b[Up] || b[Down] || b[Left] || b[Right]) {
     for (int32_t i = TrailLength - 1; i >= 1; --i) {
       trailX[i] = trailX[i - 1];
@@ -58,30 +82,20 @@ void Player::Update() {
     }
   }
 
+  // With opposite keys pressed together, Up and Left take precedence.
+  const int32_t dy = b[Up] ? -1 : b[Down] ? 1 : 0;
+  const int32_t dx = b[Left] ? -1 : b[Right] ? 1 : 0;
   const int32_t v = 10 - powerStock[PowerSpeed];
-  const double diagonal = 0.7 * v;
   int32_t x = trailX[0];
   int32_t y = trailY[0];
-  if (b[Up] && b[Left]) {
-    y = static_cast<int32_t>(y - diagonal);
-    x = static_cast<int32_t>(x - diagonal);
-  } else if (b[Up] && b[Right]) {
-    y = static_cast<int32_t>(y - diagonal);
-    x = static_cast<int32_t>(x + diagonal);
-  } else if (b[Down] && b[Left]) {
-    y = static_cast<int32_t>(y + diagonal);
-    x = static_cast<int32_t>(x - diagonal);
-  } else if (b[Down] && b[Right]) {
-    y = static_cast<int32_t>(y + diagonal);
-    x = static_cast<int32_t>(x + diagonal);
-  } else if (b[Up]) {
-    y -= v;
-  } else if (b[Down]) {
-    y += v;
-  } else if (b[Left]) {
-    x -= v;
-  } else if (b[Right]) {
-    x += v;
+  if (dx != 0 && dy != 0) {
+    // 0.7 of the speed on each axis, the sum cut toward zero.
+    const double diagonal = 0.7 * v;
+    y = static_cast<int32_t>(y + dy * diagonal);
+    x = static_cast<int32_t>(x + dx * diagonal);
+  } else {
+    y += dy * v;
+    x += dx * v;
   }
   if (x < 0) x = 0;
   if (x > 320) x = 320;
@@ -89,30 +103,42 @@ void Player::Update() {
   if (y > 240) y = 240;
   trailX[0] = x;
   trailY[0] = y;
+}
 
-  if (b[Button3] && powerCount != 0) {
-    const int32_t s = (powerCount - 1) % 9;
-    if (powerStock[s] != 0) {
-      powerStock[s] -= 1;
-      if (s == PowerLaser) {
-        powerStock[PowerWave] = 1;
-      } else if (s == PowerWave) {
-        powerStock[PowerLaser] = 2;
-      }
-      powerCount = 0;
-    }
+void Player::TakePowerUp() {
+  if (powerCount == 0) return;
+  const int32_t s = (powerCount - 1) % 9;
+  if (powerStock[s] == 0) return;
+  powerStock[s] -= 1;
+  // The laser and the wave shut each other out: taking either gives the other its whole stock.
+  if (s == PowerLaser) {
+    powerStock[PowerWave] = 1;
+  } else if (s == PowerWave) {
+    powerStock[PowerLaser] = 2;
   }
+  powerCount = 0;
+}
 
-  if (!b[Button2]) {
+void Player::SwitchFormation(bool held) {
+  if (!held) {
     formationLatch = 0;
   } else if (formationLatch == 0) {
     formation += 1;
     formationLatch = 1;
   }
+}
 
+void Player::PlaceOptions() {
+  const int32_t x = trailX[0];
+  const int32_t y = trailY[0];
   const int32_t n = OptionCount();
-  const int32_t shape = formation % 4;
-  switch (shape) {
+  auto placeAt = [&](const OptionPosition(&offsets)[3][3]) {
+    if (n < 1 || n > 3) return;
+    for (int32_t i = 0; i < n; ++i) {
+      options[i] = {x + offsets[n - 1][i].x, y + offsets[n - 1][i].y};
+    }
+  };
+  switch (formation % 4) {
     case Trail:
       for (int32_t i = 0; i < 3; ++i) {
         options[i].x = trailX[5 * (i + 1)];
@@ -120,28 +146,10 @@ void Player::Update() {
       }
       break;
     case Rear:
-      if (n == 1) {
-        options[0] = {x - 20, y};
-      } else if (n == 2) {
-        options[0] = {x - 20, y + 10};
-        options[1] = {x - 20, y - 10};
-      } else if (n == 3) {
-        options[0] = {x - 20, y + 20};
-        options[1] = {x - 20, y - 20};
-        options[2] = {x - 15, y};
-      }
+      placeAt(RearOffsets);
       break;
     case Front:
-      if (n == 1) {
-        options[0] = {x + 30, y};
-      } else if (n == 2) {
-        options[0] = {x + 30, y + 30};
-        options[1] = {x + 30, y - 30};
-      } else if (n == 3) {
-        options[0] = {x + 30, y + 30};
-        options[1] = {x + 30, y - 30};
-        options[2] = {x - 30, y};
-      }
+      placeAt(FrontOffsets);
       break;
     case Orbit: {
       const float rho = 40 * SinTable[ReduceDegrees(2 * frame)];
@@ -158,47 +166,55 @@ void Player::Update() {
       break;
     }
   }
+}
 
-  if (b[Button1]) {
-    const bool evenFrame = frame % 2 == 0;
-    if (powerStock[PowerWave] == 0) {
-      if (evenFrame) FireWave(x + 6, y, 10.0f);
-    } else if (powerStock[PowerLaser] == 2) {
-      if (evenFrame) {
-        FireShot(x + 6, y, 12.0f, 0);
-        FireShot(x + 4, y - 16, 12.0f, 0);
-        FireShot(x + 4, y + 16, 12.0f, 0);
-      }
-    } else {
-      laserOn = 1;
-    }
-
-    if ((powerStock[PowerHoming] == 1 && frame % 16 == 0) ||
-        (powerStock[PowerHoming] == 0 && frame % 8 == 0)) {
-      FireMissile(x, y, 6, 20);
-    }
-
-    if (evenFrame) {
-      if (shape == Trail || shape == Rear) {
-        for (int32_t i = 0; i < n; ++i) FireShot(options[i].x, options[i].y, 12.0f, 0);
-      } else if (shape == Front) {
-        if (n == 1) {
-          FireShot(options[0].x, options[0].y, 12.0f, 1.0f);
-        } else if (n == 2) {
-          FireShot(options[1].x, options[1].y, 12.0f, -1.0f);
-          FireShot(options[0].x, options[0].y, 12.0f, 1.0f);
-        } else if (n == 3) {
-          FireShot(options[2].x, options[2].y, 12.0f, 0);
-          FireShot(options[1].x, options[1].y, 12.0f, -1.0f);
-          FireShot(options[0].x, options[0].y, 12.0f, 1.0f);
-        }
-      } else {
-        for (int32_t i = 0; i < n; ++i) FireAimed(options[i].x, options[i].y);
-      }
-    }
+void Player::Fire() {
+  const bool evenFrame = frame % 2 == 0;
+  FireMainWeapon(evenFrame);
+  if ((powerStock[PowerHoming] == 1 && frame % 16 == 0) ||
+      (powerStock[PowerHoming] == 0 && frame % 8 == 0)) {
+    FireMissile(trailX[0], trailY[0], 6, 20);
   }
+  if (evenFrame) FireFromOptions();
+}
 
-  ++frame;
+// The wave, the three-way shot or the laser beam, whichever the stock leaves the ship.
+void Player::FireMainWeapon(bool evenFrame) {
+  const int32_t x = trailX[0];
+  const int32_t y = trailY[0];
+  if (powerStock[PowerWave] == 0) {
+    if (evenFrame) FireWave(x + 6, y, 10.0f);
+  } else if (powerStock[PowerLaser] == 2) {
+    if (evenFrame) {
+      FireShot(x + 6, y, 12.0f, 0);
+      FireShot(x + 4, y - 16, 12.0f, 0);
+      FireShot(x + 4, y + 16, 12.0f, 0);
+    }
+  } else {
+    // The beam is drawn and hits from this flag; it fires nothing into the pool.
+    laserOn = 1;
+  }
+}
+
+void Player::FireFromOptions() {
+  const int32_t n = OptionCount();
+  switch (formation % 4) {
+    case Trail:
+    case Rear:
+      for (int32_t i = 0; i < n; ++i) FireShot(options[i].x, options[i].y, 12.0f, 0);
+      break;
+    case Front:
+      // Last option first: the order decides which pool slot each shot takes.
+      if (n >= 1 && n <= 3) {
+        for (int32_t i = n - 1; i >= 0; --i) {
+          FireShot(options[i].x, options[i].y, 12.0f, FrontSpread[i]);
+        }
+      }
+      break;
+    default:
+      for (int32_t i = 0; i < n; ++i) FireAimed(options[i].x, options[i].y);
+      break;
+  }
 }
 
 void Player::Draw() {

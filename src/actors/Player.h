@@ -7,6 +7,7 @@
 
 class Pshot;
 class Enemy;
+struct ButtonState;
 
 enum PowerSlot : int32_t {
   PowerSpeed = 0,
@@ -72,4 +73,14 @@ class Player : public PlayerState {
   Chdraw& chdraw;
   Chinput& chinput;
   Random& random;
+
+ private:
+  // The steps of Update, in the order it takes them.
+  void Steer(const ButtonState& b);
+  void TakePowerUp();
+  void SwitchFormation(bool held);
+  void PlaceOptions();
+  void Fire();
+  void FireMainWeapon(bool evenFrame);
+  void FireFromOptions();
 };

@@ -43,4 +43,8 @@ class Stage : public StageEvents, public StageState {
   Enemy* enemies = nullptr;
   Back* background = nullptr;
   Telop* telops = nullptr;
+
+ private:
+  // Hands one read event to what it moves: w holds its operand words, text ShowText's text.
+  void Apply(uint8_t code, const int32_t* w, const char* text);
 };
