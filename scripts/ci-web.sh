@@ -12,12 +12,7 @@ VELDRANE_WEB_TESTS=1 scripts/web.sh
 settings_home=$(mktemp -d)
 trap 'rm -rf "$settings_home"' EXIT
 export XDG_CONFIG_HOME="$settings_home/config" XDG_DATA_HOME="$settings_home/data"
-# The browser is driven with playwright-core from npm; where web.sh found the registry out of
-# reach, only the node tests, which need nothing from npm, can run.
-if [ -f build-web/npm-unreachable ]; then
-  echo "SKIPPED: the browser tests (tests/web/browser.test.mjs): playwright-core comes from" \
-    "the npm registry, which this machine cannot reach ($(cat build-web/npm-unreachable))"
-  node --test tests/web/node.test.mjs
-else
-  node --test tests/web/
-fi
+# Chromium is driven through our own DevTools client, so every test runs wherever Debian's
+# packages install; only the music needs the synthesizer from npm, and its test says why it
+# skips on a page built without it.
+node --test tests/web/

@@ -2,8 +2,8 @@
 # Builds the browser version into build-web/ (WebAssembly, with emscripten from Debian and the
 # synthesizer from npm), installing what is missing. With --serve it then serves the page on
 # this machine: open the address it prints. Usage: scripts/web.sh [--serve [PORT]]
-# VELDRANE_WEB_TESTS=1 also installs the browser tests' packages and builds the native game
-# they compare with (scripts/ci-web.sh sets it).
+# VELDRANE_WEB_TESTS=1 also builds the native game the web tests compare with (scripts/ci-web.sh
+# sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(emscripten node-acorn timgm6mb-soundfont)
@@ -17,10 +17,10 @@ jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 tests="${VELDRANE_WEB_TESTS:-0}"
 
 npm_args=(--no-audit --no-fund --loglevel=error)
-[ "$tests" = 1 ] || npm_args+=(--omit=dev)
 # A machine that cannot reach the npm registry at all (no route, no name server, or a proxy
 # whose certificate it does not trust) still gets a page: one without the synthesizer, which
-# plays without music. The reason is left in build-web/npm-unreachable for scripts/ci-web.sh.
+# plays without music. The reason is left in build-web/npm-unreachable, where the browser
+# tests find why they cannot hear the music.
 # Any other failure of npm, a package that is not the one in the lock file above all, stops.
 unreachable='^npm (ERR!|error) code (ENOTFOUND|EAI_AGAIN|ECONNREFUSED|ECONNRESET|ETIMEDOUT|ENETUNREACH|EHOSTUNREACH|SELF_SIGNED_CERT_IN_CHAIN|DEPTH_ZERO_SELF_SIGNED_CERT|UNABLE_TO_GET_ISSUER_CERT_LOCALLY|UNABLE_TO_VERIFY_LEAF_SIGNATURE|CERT_[A-Z_]+)$'
 mkdir -p build-web

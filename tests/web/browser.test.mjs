@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { readBmp } from "./bmp.mjs";
-import { buildWeb, dataDir, nativeGame, openBrowser } from "./browser.mjs";
+import { buildWeb, dataDir, nativeGame, openBrowser, synthMissing } from "./browser.mjs";
 
 const work = mkdtempSync(join(tmpdir(), "veldrane-browser-"));
 let browser;
@@ -23,13 +23,11 @@ after(async () => {
 });
 
 async function openPage(query, init) {
-  const page = await browser.context.newPage();
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(e.message));
+  const page = await browser.newPage();
   if (init) await page.addInitScript(init);
   await page.goto(`${browser.base}index.html${query}`);
   await page.waitForFunction(() => window.veldrane && window.veldrane.state === "ready");
-  return { page, problems };
+  return { page, problems: page.errors };
 }
 
 const status = (page) => page.evaluate(() => window.veldrane.status());
@@ -60,6 +58,14 @@ async function holdUntil(page, key, predicate, what) {
   }
 }
 
+// The title running after Enter, the gesture that starts the page (not a key the game reads).
+async function startByKeys() {
+  const opened = await openPage("?seed=7");
+  await opened.page.keyboard.press("Enter");
+  await until(opened.page, (s) => s.frames > 20, "the title does not run");
+  return opened;
+}
+
 describe("the page in Chromium", () => {
   test("shows the title the native game presents, pixel for pixel", async () => {
     execFileSync(nativeGame, ["--headless", "--no-wait", "--seed", "1", "--frames", "100",
@@ -67,7 +73,7 @@ describe("the page in Chromium", () => {
     const expected = readBmp(join(work, "title99.bmp"));
     const { page, problems } = await openPage("?seed=1&frames=100");
     await page.mouse.click(480, 360);  // the gesture that lets the page start
-    await page.waitForFunction(() => window.veldrane.state === "stopped", null, { timeout: 30000 });
+    await page.waitForFunction(() => window.veldrane.state === "stopped", { timeout: 30000 });
     const shown = await page.evaluate(() => {
       const c = document.getElementById("canvas");
       const d = c.getContext("2d").getImageData(0, 0, c.width, c.height);
@@ -86,10 +92,11 @@ describe("the page in Chromium", () => {
     await page.close();
   });
 
-  test("keys start a game and fly the ship, and the music starts with it", async () => {
-    const { page, problems } = await openPage("?seed=7");
-    await page.keyboard.press("Enter");  // the gesture: not a key the game reads
-    await until(page, (s) => s.frames > 20, "the title does not run");
+  // The music needs the synthesizer, which comes from npm: a page built without it plays silent.
+  const synthAbsent = synthMissing();
+  test("the music starts with a game and reaches the speakers", { skip: synthAbsent ?? false },
+       async () => {
+    const { page, problems } = await startByKeys();
     assert.ok((await page.evaluate(() => window.veldrane.audioLevel())) < 1e-6,
               "the title is silent");
     await hold(page, "z", 150);
@@ -103,6 +110,14 @@ describe("the page in Chromium", () => {
       return loudest;
     });
     assert.ok(level > 0.003, `the music is not heard: level ${level}`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("keys start a game and fly the ship", async () => {
+    const { page, problems } = await startByKeys();
+    await hold(page, "z", 150);
+    await until(page, (s) => s.scene === 2, "Z did not start the game");
     const flying = await until(page, (s) => s.player === 1 && s.px === 46, "the ship never flew in");
     const down = await holdUntil(page, "ArrowDown", (s) => s.py > flying.py + 20, "down");
     const up = await holdUntil(page, "ArrowUp", (s) => s.py < down.py - 20, "up");

@@ -1,5 +1,5 @@
 // Where the web tests find the two builds they compare and the committed replays. Kept apart
-// from the browser's helpers so that the node tests need nothing from npm.
+// from the browser's helpers so that the node tests load nothing of Chromium's.
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
