@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/CHandle.h"
+#include "platform/InputDevice.h"
 #include "platform/OutputFile.h"
 #include "platform/PresentCapture.h"
 #include "platform/Resources.h"
@@ -259,8 +260,8 @@ class SdlJoystick : public JoystickDevice {
         state->rgbButtons[i] = SDL_JoystickGetButton(joystick_.get(), i) ? 0x80 : 0;
       }
     }
-    state->lX = Scale(rawX);
-    state->lY = Scale(rawY);
+    state->lX = ScaleAxis(rawX, min_, max_);
+    state->lY = ScaleAxis(rawY, min_, max_);
     // The d-pad counts as a full deflection of the stick.
     if (left) state->lX = min_;
     if (right) state->lX = max_;
@@ -270,12 +271,6 @@ class SdlJoystick : public JoystickDevice {
   }
 
  private:
-  int32_t Scale(int32_t raw) const {
-    const int64_t span = static_cast<int64_t>(max_) - min_;
-    const int64_t v = min_ + (static_cast<int64_t>(raw) + 32768) * span / 65535;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, min_, max_));
-  }
-
   ControllerHandle controller_;
   JoystickHandle joystick_;
   int32_t min_ = -32768;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/InputDevice.h"
 #include "platform/PresentCapture.h"
 
 // clang-format off
@@ -347,10 +348,7 @@ uint8_t WebKeyIndex(const char* code) {
 
 int32_t WebScaleAxis(double value, int32_t min, int32_t max) {
   const double clamped = std::isnan(value) ? 0.0 : std::clamp(value, -1.0, 1.0);
-  const int64_t raw = static_cast<int64_t>(std::lround(clamped * 32767.0));
-  const int64_t span = static_cast<int64_t>(max) - min;
-  const int64_t v = min + (raw + 32768) * span / 65535;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, min, max));
+  return ScaleAxis(static_cast<int32_t>(std::lround(clamped * 32767.0)), min, max);
 }
 
 }  // namespace platform
