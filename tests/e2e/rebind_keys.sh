@@ -5,35 +5,12 @@
 # longer does. At the end the file is written out whole, the bindings kept.
 #
 # Skipped, with a message, where Xvfb or xdotool are missing.
-source "$(dirname "$0")/lib.sh"
-for tool in Xvfb xdotool timeout; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "SKIPPED: $tool is not installed (scripts/setup-debian.sh xvfb xdotool)"
-    exit 0
-  fi
-done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/x11_lib.bash"
+x_tools_present Xvfb xdotool timeout || exit 0
 
-xpid=
-gpid=
-cleanup() {
-  local p
-  for p in "$gpid" "$xpid"; do
-    if [ -n "$p" ] && kill -0 "$p" 2> /dev/null; then kill "$p"; fi
-  done
-  # Only Xvfb was started by this shell itself; the game runs in a subshell.
-  if [ -n "$xpid" ]; then wait "$xpid" 2> /dev/null || true; fi
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -br 3> display.txt > xvfb.log 2>&1 &
-xpid=$!
-for _ in $(seq 100); do
-  [ -s display.txt ] && break
-  sleep 0.1
-done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(head -n 1 display.txt)"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+start_x 1024 768
 
 mkdir -p "$XDG_CONFIG_HOME/veldrane"
 cat > "$XDG_CONFIG_HOME/veldrane/settings.ini" << 'INI'

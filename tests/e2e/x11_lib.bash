@@ -24,10 +24,12 @@ x_cleanup() {
 }
 trap x_cleanup EXIT
 
-# True where the X tools are; otherwise says what is missing.
+# True where the X tools are (those named, by default all that these helpers use); otherwise
+# says what is missing.
 x_tools_present() {
-  local tool
-  for tool in Xvfb xdotool import compare convert timeout; do
+  local tool tools=("$@")
+  [ $# -gt 0 ] || tools=(Xvfb xdotool import compare convert timeout)
+  for tool in "${tools[@]}"; do
     if ! command -v "$tool" > /dev/null; then
       echo "SKIPPED: $tool is not installed (scripts/setup-debian.sh xvfb xdotool imagemagick jwm)"
       return 1
