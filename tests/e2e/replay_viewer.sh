@@ -34,15 +34,10 @@ key() {  # pressed and released, shorter than the keyboard's repeat delay
 # rate, which is not what Tab is tested for here.
 "$GAME" --window=1 --no-vsync --replay game.rpl --trace watched.txt > watched.out 2> watched.err &
 gpid=$!
-timeout 20 xdotool search --sync --name '^VELDRANE$' > /dev/null ||
-  fail "no window appeared: $(cat watched.err)"
-# SDL may make its window anew once the renderer is chosen: focus the one that stays.
-for ((i = 0; i < 20; i++)); do
-  wid=$(xdotool search --name '^VELDRANE$' | tail -n 1)
-  [ -n "$wid" ] && xdotool windowfocus --sync "$wid" 2> /dev/null && break
-  sleep 0.25
-done
-[ "$i" -lt 20 ] || fail "the window could not be focused"
+# SDL may make its window anew once the renderer is chosen; it stays once a frame is presented.
+wait_for_frames 2
+poll window_up || fail "no window appeared: $(cat watched.err)"
+timeout "$patience" xdotool windowfocus --sync "$wid" || fail "the window could not be focused"
 wait_for_frames 40
 
 key p
