@@ -1,6 +1,7 @@
 // What the sound layer needs of an audio device: sound buffers made from a WAVE's own format
 // and samples, each a voice that can be rewound and started once, and duplicates that share the
-// samples. The SDL back end mixes every sounding voice; tests install a recording fake.
+// samples. Both back ends play their voices through the shared mixer (SoundMixer.h); tests
+// install a recording fake.
 #pragma once
 
 #include <cstddef>

@@ -136,30 +136,16 @@ bool EncodeBitmap16(const uint8_t* firstPixel, int32_t pitch, int32_t width, int
   Put32(out, 2835);
   Put32(out, 0);
   Put32(out, 0);
-  const bool is565 = greenMask == 0x7E0;
   for (int32_t y = height - 1; y >= 0; --y) {
     const uint8_t* row = firstPixel + static_cast<ptrdiff_t>(y) * pitch;
     uint32_t written = 0;
     for (int32_t x = 0; x < width; ++x) {
       uint16_t p;
       std::memcpy(&p, row + 2 * x, 2);
-      uint32_t r, g, b;
-      if (is565) {
-        r = (p >> 11) & 31;
-        g = (p >> 5) & 63;
-        b = p & 31;
-        g = (g << 2) | (g >> 4);
-      } else {
-        r = (p >> 10) & 31;
-        g = (p >> 5) & 31;
-        b = p & 31;
-        g = (g << 3) | (g >> 2);
-      }
-      r = (r << 3) | (r >> 2);
-      b = (b << 3) | (b >> 2);
-      out->push_back(static_cast<uint8_t>(b));
-      out->push_back(static_cast<uint8_t>(g));
-      out->push_back(static_cast<uint8_t>(r));
+      const Rgb8 c = UnpackPixel(p, greenMask);
+      out->push_back(c.b);
+      out->push_back(c.g);
+      out->push_back(c.r);
       written += 3;
     }
     for (; written < rowBytes; ++written) out->push_back(0);

@@ -42,4 +42,13 @@ class JoystickDevice {
   virtual DeviceResult GetState(JoystickState* state) = 0;
 };
 
+// A raw 16-bit axis position (-32768 to 32767) in min..max, the way every back end's joystick
+// scales it: the ends of the raw range give min and max, the middle the range's middle rounded
+// toward min.
+inline int32_t ScaleAxis(int32_t raw, int32_t min, int32_t max) {
+  const int64_t span = static_cast<int64_t>(max) - min;
+  const int64_t v = min + (static_cast<int64_t>(raw) + 32768) * span / 65535;
+  return static_cast<int32_t>(v < min ? min : v > max ? max : v);
+}
+
 }  // namespace platform

@@ -7,6 +7,17 @@
 namespace actor_tests {
 namespace {
 
+// Points on and just inside each border of the band around the screen that both motions leave
+// by.
+struct BorderRow {
+  float x, y;
+  bool removed;
+};
+constexpr BorderRow Borders[] = {
+    {400, 100, true}, {399.9f, 100, false}, {-80, 100, true}, {-79.9f, 100, false},
+    {100, 280, true}, {100, 279.9f, false}, {100, -80, true}, {100, -79.9f, false},
+};
+
 class EshotTest : public ActorWorld {
  protected:
   Eshot& shots() { return world->enemyShots; }
@@ -40,15 +51,7 @@ TEST_F(EshotTest, StraightShotsMoveAndLeaveAtTheirBorders) {
   EXPECT_EQ(shot(0).trailX[1], 100.0f) << "only the head moves";
   EXPECT_EQ(shot(0).age, 2);
 
-  struct Row {
-    float x, y;
-    bool removed;
-  };
-  const Row rows[] = {
-      {400, 100, true}, {399.9f, 100, false}, {-80, 100, true}, {-79.9f, 100, false},
-      {100, 280, true}, {100, 279.9f, false}, {100, -80, true}, {100, -79.9f, false},
-  };
-  for (const Row& r : rows) {
+  for (const BorderRow& r : Borders) {
     shot(0).active = 0;
     shots().Spawn(r.x, r.y, 0, 0, 0, MotionStraight, 0);
     shots().Update();
@@ -131,16 +134,9 @@ TEST_F(EshotTest, AHomingShotGoesOnlyWhenItsOldestPointLeaves) {
   shots().Update();
   EXPECT_FALSE(shot(0).active);
 
-  // The same for the other borders: the oldest point is the one that counts.
-  struct Row {
-    float x, y;  // element 22 before the update, element 23 after it
-    bool removed;
-  };
-  const Row rows[] = {
-      {400, 100, true}, {399.9f, 100, false}, {-80, 100, true}, {-79.9f, 100, false},
-      {100, 280, true}, {100, 279.9f, false}, {100, -80, true}, {100, -79.9f, false},
-  };
-  for (const Row& r : rows) {
+  // The same for the other borders: the oldest point is the one that counts (element 22 before
+  // the update, element 23 after it).
+  for (const BorderRow& r : Borders) {
     shot(0).active = 0;
     shots().Spawn(100, 100, 0, 0, 9, MotionHoming, 1);
     shot(0).trailX[22] = r.x;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "sound/Chsound.h"
 #include "support/FakeAudio.h"
 #include "support/FakeWindow.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -119,14 +119,14 @@ class HostileLooseFiles : public ::testing::Test {
     // instead of at the test runner's much later timeout.
     alarm(60);
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    char pattern[] = "veldrane-fault-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = std::string(previous) + "/" + pattern;
+    const std::string folder = testing_support::MakeScratchFolder("veldrane-fault");
+    ASSERT_FALSE(folder.empty());
+    dir = std::string(previous) + "/" + folder;
     ASSERT_EQ(chdir(dir.c_str()), 0);
   }
   void TearDown() override {
     ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+    ASSERT_TRUE(testing_support::RemoveScratchFolder(dir));
     alarm(0);
   }
 

@@ -4,14 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/SettingsFile.h"
+#include "support/ScratchFolder.h"
 
 namespace {
+
+using testing_support::ReadWholeFile;
+using testing_support::WriteWholeFile;
 
 TEST(SettingsFolder, TheXdgFolderFirstThenHomeAndNeverARelativeOne) {
   struct Case {
@@ -39,23 +40,10 @@ TEST(SettingsFolder, TheXdgFolderFirstThenHomeAndNeverARelativeOne) {
 class SettingsOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "settings-file-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = testing_support::MakeScratchFolder("settings-file-test");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override {
-    const std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
+  void TearDown() override { ASSERT_TRUE(testing_support::RemoveScratchFolder(dir_)); }
   static ino_t Inode(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -83,7 +71,7 @@ TEST_F(SettingsOnDisk, TheFirstSaveMakesTheFoldersAndLaterOnesOnlyWriteAChange) 
   EXPECT_NE(said.find("there were no settings yet; they are kept in " + file.Path()),
             std::string::npos)
       << said;
-  EXPECT_EQ(Read(file.Path()), FormatSettings(settings));
+  EXPECT_EQ(ReadWholeFile(file.Path()), FormatSettings(settings));
   struct stat st;
   ASSERT_EQ(stat((dir_ + "/config").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u) << "a folder the game makes is the player's alone";
@@ -117,10 +105,11 @@ TEST_F(SettingsOnDisk, AFileThatCannotBeReadGivesTheDesignedSettingsAndOneLine) 
       {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "is not a regular file"},
       {"too large",
        [](const std::string& p) {
-         Write(p, "[volume]\nse = 5\n" + std::string(SettingsFile::MaxBytes, ';'));
+         WriteWholeFile(p, "[volume]\nse = 5\n" + std::string(SettingsFile::MaxBytes, ';'));
        },
        "is larger than"},
-      {"corrupt", [](const std::string& p) { Write(p, "[volume]\nse = 5\n\x01\x02\n[keys"); },
+      {"corrupt",
+       [](const std::string& p) { WriteWholeFile(p, "[volume]\nse = 5\n\x01\x02\n[keys"); },
        "line 3: not a setting"},
   };
   int n = 0;
@@ -145,7 +134,7 @@ TEST_F(SettingsOnDisk, AFileThatCannotBeReadGivesTheDesignedSettingsAndOneLine) 
 TEST_F(SettingsOnDisk, AFailedSaveIsSaidOnceAndTheGameGoesOn) {
   // Tests may run as root, whom permission bits do not stop: a folder that cannot be made (its
   // parent is a file) and a settings file that is a folder fail for root too.
-  Write(dir_ + "/file", "x");
+  WriteWholeFile(dir_ + "/file", "x");
   SettingsFile underFile;
   underFile.SetFolder(dir_ + "/file/veldrane");
   SettingsFile folderInTheWay;
@@ -173,7 +162,7 @@ TEST_F(SettingsOnDisk, AFailedSaveIsSaidOnceAndTheGameGoesOn) {
         << said;
     EXPECT_NE(said.find(c.why), std::string::npos) << said;
   }
-  EXPECT_EQ(Read(dir_ + "/file"), "x");
+  EXPECT_EQ(ReadWholeFile(dir_ + "/file"), "x");
 }
 
 }  // namespace

@@ -21,17 +21,20 @@ for f in 100 250 450; do shots+=(--screenshot "$f:$WORK/NAME-$f.bmp"); done
 # for a second more. Sets $held to the last frame run.
 stays_paused() {
   local start=$SECONDS before
-  held=$(frame)
+  read_trace
+  held=$t
   until
     before=$held
-    sleep 0.5
-    held=$(frame)
+    nap 0.5
+    read_trace
+    held=$t
     [ "$held" = "$before" ]
   do
     [ $((SECONDS - start)) -lt "$patience" ] || fail "$1: frames still run (at $held)"
   done
-  sleep 1
-  [ "$(frame)" = "$held" ] || fail "$1: frames ran while paused: $held, then $(frame)"
+  nap 1
+  read_trace
+  [ "$t" = "$held" ] || fail "$1: frames ran while paused: $held, then $t"
 }
 
 start_x 1280 1024

@@ -5,35 +5,12 @@
 # longer does. At the end the file is written out whole, the bindings kept.
 #
 # Skipped, with a message, where Xvfb or xdotool are missing.
-source "$(dirname "$0")/lib.sh"
-for tool in Xvfb xdotool timeout; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "SKIPPED: $tool is not installed (scripts/setup-debian.sh xvfb xdotool)"
-    exit 0
-  fi
-done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/x11_lib.bash"
+x_tools_present Xvfb xdotool timeout || exit 0
 
-xpid=
-gpid=
-cleanup() {
-  local p
-  for p in "$gpid" "$xpid"; do
-    if [ -n "$p" ] && kill -0 "$p" 2> /dev/null; then kill "$p"; fi
-  done
-  # Only Xvfb was started by this shell itself; the game runs in a subshell.
-  if [ -n "$xpid" ]; then wait "$xpid" 2> /dev/null || true; fi
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -br 3> display.txt > xvfb.log 2>&1 &
-xpid=$!
-for _ in $(seq 100); do
-  [ -s display.txt ] && break
-  sleep 0.1
-done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(head -n 1 display.txt)"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+start_x 1024 768
 
 mkdir -p "$XDG_CONFIG_HOME/veldrane"
 cat > "$XDG_CONFIG_HOME/veldrane/settings.ini" << 'INI'
@@ -46,51 +23,24 @@ button1 = A
 down = S
 INI
 
-key() {  # held, then released, long enough for frames (26 ms each) to see both, under load too
-  xdotool keydown "$1"
-  sleep 0.2
-  xdotool keyup "$1"
-  sleep 0.2
-}
-# FIELD of the last frame in the trace so far.
-last() { tail -n 1 game.trace | tr ' ' '\n' | sed -n "s/^$1=//p"; }
-
-( "$GAME" --seed 2 --trace "$WORK/game.trace" > game.log 2>&1 &
-  echo $! > game.pid
-  wait $!
-  echo $? > game.rc ) &
-for _ in $(seq 50); do
-  [ -s game.pid ] && break
-  sleep 0.1
-done
-gpid=$(cat game.pid)
-wid=$(timeout 20 xdotool search --sync --name '^VELDRANE$' | head -n 1) ||
-  fail "no window appeared: $(cat game.log)"
-sleep 1
-xdotool windowfocus --sync "$wid"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-[ "${WIDTH}x${HEIGHT}" = 320x240 ] ||
-  fail "the window is ${WIDTH}x${HEIGHT}, not the settings' 320x240 window"
-
-sleep 0.5
+start_game game --seed 2
+[ "$(geometry | cut -d + -f 1)" = 320x240 ] ||
+  fail "the window is $(geometry), not the settings' 320x240 window"
+# On the title, past the fade-in.
+until_traced "s == 0"
+frames_pass 20
 key z
-sleep 0.5
-[ "$(last scene)" = 0 ] || fail "Z still chooses on the title"
+frames_pass 30
+((s == 0)) || fail "Z still chooses on the title"
 # Down would move the cursor from Start to Option, and S once more to Credit: only S moves it,
 # and A chooses Option.
 key Down
 key s
 key a
-sleep 0.5
-[ "$(last scene)" = 1 ] || fail "S and A did not open the option screen (scene $(last scene))"
+frames_pass 30
+((s == 1)) || fail "S and A did not open the option screen (scene $s)"
 xdotool key Escape
-for _ in $(seq 100); do
-  [ -s game.rc ] && break
-  sleep 0.1
-done
-[ -s game.rc ] || fail "Escape did not end the game"
-[ "$(cat game.rc)" -eq 0 ] || fail "exit $(cat game.rc): $(cat game.log)"
-gpid=
+game_ended
 grep -q "settings" game.log && fail "the settings were not read cleanly: $(cat game.log)"
 for line in "button1 = A" "down = S" "up = Up" "window_scale = 1" "screen = window"; do
   grep -qxF "$line" "$XDG_CONFIG_HOME/veldrane/settings.ini" || fail "the file lost \"$line\""

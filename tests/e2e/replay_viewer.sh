@@ -2,38 +2,16 @@
 # steps one frame on period or the right arrow while paused, and runs without pacing while Tab
 # is held; it still verifies, with the very trace of the same replay played headless.
 # Skipped, with a message, where Xvfb or xdotool are missing.
-source "$(dirname "$0")/lib.sh"
-for tool in Xvfb xdotool timeout; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "SKIPPED: $tool is not installed (scripts/setup-debian.sh xvfb xdotool)"
-    exit 0
-  fi
-done
-data="$(cd "$(dirname "$0")" && pwd)/data"
-
-xpid=
-gpid=
-cleanup() {
-  if [ -n "$gpid" ] && kill -0 "$gpid" 2> /dev/null; then kill "$gpid"; fi
-  if [ -n "$xpid" ]; then
-    kill "$xpid" 2> /dev/null || true
-    wait "$xpid" 2> /dev/null || true
-  fi
-}
-trap cleanup EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/x11_lib.bash"
+x_tools_present Xvfb xdotool timeout || exit 0
+data="$here/data"
 
 "$GAME" --headless --no-wait --seed 7 --frames 600 --input "$data/whole_game.txt" \
   --record game.rpl --trace recorded.txt
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -br 3> display.txt > xvfb.log 2>&1 &
-xpid=$!
-for _ in $(seq 100); do
-  [ -s display.txt ] && break
-  sleep 0.1
-done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(head -n 1 display.txt)"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+start_x 1024 768
 
 frames() { grep -c "" watched.txt 2> /dev/null || echo 0; }
 wait_for_frames() {
@@ -56,15 +34,10 @@ key() {  # pressed and released, shorter than the keyboard's repeat delay
 # rate, which is not what Tab is tested for here.
 "$GAME" --window=1 --no-vsync --replay game.rpl --trace watched.txt > watched.out 2> watched.err &
 gpid=$!
-timeout 20 xdotool search --sync --name '^VELDRANE$' > /dev/null ||
-  fail "no window appeared: $(cat watched.err)"
-# SDL may make its window anew once the renderer is chosen: focus the one that stays.
-for ((i = 0; i < 20; i++)); do
-  wid=$(xdotool search --name '^VELDRANE$' | tail -n 1)
-  [ -n "$wid" ] && xdotool windowfocus --sync "$wid" 2> /dev/null && break
-  sleep 0.25
-done
-[ "$i" -lt 20 ] || fail "the window could not be focused"
+# SDL may make its window anew once the renderer is chosen; it stays once a frame is presented.
+wait_for_frames 2
+poll window_up || fail "no window appeared: $(cat watched.err)"
+timeout "$patience" xdotool windowfocus --sync "$wid" || fail "the window could not be focused"
 wait_for_frames 40
 
 key p

@@ -1,6 +1,8 @@
 # Helpers of the end-to-end scripts that run the game on an X server of its own (Xvfb) with
 # SDL's X11 driver. Sourced after lib.sh. Every wait is on the game's own trace, never on the
-# clock, so a loaded machine only makes a test take longer.
+# clock, so a loaded machine only makes a test take longer. The polls start no process: on a
+# loaded machine a poll that starts tail and awk every 20 ms falls so far behind the game that a
+# key meant for a few frames is held for a second, and acts twice.
 
 # Seconds any one wait may take before the test gives up: only a hang should ever reach it.
 patience=${REAL_WINDOW_PATIENCE:-120}
@@ -22,10 +24,12 @@ x_cleanup() {
 }
 trap x_cleanup EXIT
 
-# True where the X tools are; otherwise says what is missing.
+# True where the X tools are (those named, by default all that these helpers use); otherwise
+# says what is missing.
 x_tools_present() {
-  local tool
-  for tool in Xvfb xdotool import compare convert timeout; do
+  local tool tools=("$@")
+  [ $# -gt 0 ] || tools=(Xvfb xdotool import compare convert timeout)
+  for tool in "${tools[@]}"; do
     if ! command -v "$tool" > /dev/null; then
       echo "SKIPPED: $tool is not installed (scripts/setup-debian.sh xvfb xdotool imagemagick jwm)"
       return 1
@@ -33,17 +37,24 @@ x_tools_present() {
   done
 }
 
+# A pipe that never carries data: a read of it with a time limit is a sleep that starts no
+# process.
+mkfifo nap.fifo
+exec {napfd}<> nap.fifo
+nap() { read -r -t "$1" -u "$napfd" _ || true; }
+
 # Runs the command given every 20 ms until it succeeds; false once $patience seconds have gone.
 poll() {
   local start=$SECONDS
   until "$@"; do
     [ $((SECONDS - start)) -lt "$patience" ] || return 1
-    sleep 0.02
+    nap 0.02
   done
 }
 
 # A server of WxH of its own (any one before it is stopped), with jwm on it when the third
 # argument is "wm". The server picks a free display itself and writes its number to fd 3.
+# This shell never waits for a child: it would wait for Xvfb too.
 start_x() {
   x_cleanup
   screen_w=$1
@@ -55,38 +66,53 @@ start_x() {
   poll test -s display.txt || fail "Xvfb did not start: $(cat xvfb.log)"
   export DISPLAY=":$(head -n 1 display.txt)"
   export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-  if [ "${3:-}" = wm ]; then
-    # jwm with nothing of its own on the screen; ready once its own window is there.
-    echo '<?xml version="1.0"?><JWM></JWM>' > jwmrc
-    local before
-    before=$(xdotool search --name '.*' 2> /dev/null | wc -l)
-    jwm -f "$WORK/jwmrc" > jwm.log 2>&1 &
-    wmpid=$!
-    jwm_ready() { [ "$(xdotool search --name '.*' 2> /dev/null | wc -l)" -gt "$before" ]; }
-    poll jwm_ready || fail "jwm did not start: $(cat jwm.log)"
-  fi
+  [ "${3:-}" != wm ] || start_wm
 }
 
-# The frame and scene ("T S") of the last whole line of the running game's trace.
-traced() {
-  tail -n 2 "$name.trace" 2> /dev/null | awk '/^t=[0-9]+ scene=-?[0-9]+ .* telops=[0-9]+$/ {
-    t = substr($1, 3); s = substr($2, 7) } END { if (t != "") print t, s }'
+# jwm on the running server, with nothing of its own on the screen: no tray, no start-up
+# programs. It is ready once its own window is there.
+start_wm() {
+  echo '<?xml version="1.0"?><JWM></JWM>' > jwmrc
+  local before
+  before=$(xdotool search --name '.*' 2> /dev/null | wc -l)
+  jwm -f "$WORK/jwmrc" > jwm.log 2>&1 &
+  wmpid=$!
+  jwm_ready() { [ "$(xdotool search --name '.*' 2> /dev/null | wc -l)" -gt "$before" ]; }
+  poll jwm_ready || fail "jwm did not start: $(cat jwm.log)"
 }
-frame() { traced | cut -d ' ' -f 1; }
+
+# The running game's trace, read as it grows: t and s are the frame and scene of its last whole
+# line (-1 before the first). A line caught half written is passed over. Read in this shell
+# only, never in $(...): what a subshell reads is gone for this one.
+tracefd=
+follow_trace() {
+  [ -z "$tracefd" ] || exec {tracefd}<&-
+  exec {tracefd}< "$name.trace"
+  t=-1
+  s=-1
+}
+read_trace() {
+  local line
+  while IFS= read -r -u "$tracefd" line; do
+    if [[ $line =~ ^t=([0-9]+)\ scene=(-?[0-9]+)\  ]]; then
+      t=${BASH_REMATCH[1]}
+      s=${BASH_REMATCH[2]}
+    fi
+  done
+}
 traced_meets() {
-  [ ! -s "$name.rc" ] ||
-    fail "$name: the game ended while waiting (trace: $(traced)): $(cat "$name.log")"
-  traced | awk "{ t = \$1; s = \$2 } END { exit !(NR && ($1)) }"
+  [ ! -s "$name.rc" ] || fail "$name: the game ended while waiting (frame $t): $(cat "$name.log")"
+  read_trace
+  ((t >= 0 && ($1)))
 }
-# Waits until the last traced frame t and scene s meet CONDITION (in awk).
+# Waits until the last traced frame t and scene s meet CONDITION (shell arithmetic).
 until_traced() {
-  poll traced_meets "$1" || fail "$name: not $1 after $patience s (trace: $(traced))"
+  poll traced_meets "$1" || fail "$name: not $1 after $patience s (frame $t, scene $s)"
 }
 # Waits until the game has run N more frames than it has traced now.
 frames_pass() {
-  local t
-  t=$(frame)
-  until_traced "t >= ${t:-0} + $1"
+  read_trace
+  until_traced "t >= $((t + $1))"
 }
 
 # The running game's own window: another game may have one of the same name.
@@ -107,6 +133,8 @@ start_game() {
     echo $? > "$name.rc" ) &
   poll test -s "$name.pid" || fail "$name: the game did not start"
   gpid=$(cat "$name.pid")
+  poll test -e "$name.trace" || fail "$name: the game wrote no trace: $(cat "$name.log")"
+  follow_trace
   # The window is there for good once a frame is presented: SDL may make it anew for OpenGL.
   until_traced "t >= 2"
   wid=
@@ -144,9 +172,11 @@ geometry() {
 capture() {
   local what="$1" scale="$2" x="$3" y="$4" source=root before after size
   [ "${5:-}" = window ] && source=$wid
-  before=$(frame)
+  read_trace
+  before=$t
   import -window "$source" "$name-$what.png"
-  after=$(frame)
+  read_trace
+  after=$t
   size=$(identify -format '%w %h' "$name-$what.png")
   echo "$what $((before - 1)) $((after + 1)) $scale $x $y $size" >> "$name.captures"
 }

@@ -139,6 +139,35 @@ TEST(Bitmap, PackingKeepsBlackZeroAndCutsToTheTopBits) {
   }
 }
 
+// Widening repeats each channel's top bits below it, and packing what it gives brings back
+// every pixel of either layout.
+TEST(Bitmap, UnpackingWidensToFullScaleAndPacksBack) {
+  struct Case {
+    uint16_t p;
+    uint32_t greenMask;
+    uint8_t r, g, b;
+  } cases[] = {
+      {0x0000, 0x7E0, 0, 0, 0},       {0xFFFF, 0x7E0, 255, 255, 255},
+      {0x7FFF, 0x3E0, 255, 255, 255}, {0x0821, 0x7E0, 8, 4, 8},
+      {0x0421, 0x3E0, 8, 8, 8},       {0x8410, 0x7E0, 132, 130, 132},
+      {0x4210, 0x3E0, 132, 132, 132}, {0xF800, 0x7E0, 255, 0, 0},
+      {0x03E0, 0x3E0, 0, 255, 0},
+  };
+  for (const Case& c : cases) {
+    const platform::Rgb8 rgb = platform::UnpackPixel(c.p, c.greenMask);
+    EXPECT_EQ(rgb.r, c.r) << std::hex << c.p;
+    EXPECT_EQ(rgb.g, c.g) << std::hex << c.p;
+    EXPECT_EQ(rgb.b, c.b) << std::hex << c.p;
+  }
+  for (uint32_t p = 0; p < 0x10000; ++p) {
+    for (uint32_t mask : {0x7E0u, 0x3E0u}) {
+      if (mask == 0x3E0 && p > 0x7FFF) continue;
+      const platform::Rgb8 rgb = platform::UnpackPixel(static_cast<uint16_t>(p), mask);
+      ASSERT_EQ(platform::PackPixel(rgb.r, rgb.g, rgb.b, mask), p) << std::hex << p;
+    }
+  }
+}
+
 TEST(Bitmap, EncodedScreenshotDecodesBack) {
   const uint16_t pixels[2 * 3] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410};
   std::vector<uint8_t> bmp;

@@ -7,35 +7,24 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/OutputFile.h"
+#include "support/ScratchFolder.h"
 
 namespace {
+
+using testing_support::ReadWholeFile;
+using testing_support::WriteWholeFile;
 
 class OutputFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "output-file-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = testing_support::MakeScratchFolder("output-file-test");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_TRUE(testing_support::RemoveScratchFolder(dir_)); }
   std::string In(const char* name) const { return dir_ + "/" + name; }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
   int FilesInDir() const {
     const std::string cmd = "test $(ls -A '" + dir_ + "' | wc -l) -eq ";
     for (int n = 0; n < 10; ++n) {
@@ -78,11 +67,11 @@ TEST_F(OutputFiles, AReplacedFileKeepsItsOldContentUntilTheNewOneIsWhole) {
     EXPECT_FALSE(platform::WriteFileReplacing(path, big, &why));
   }
   EXPECT_EQ(why, "File too large");
-  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(ReadWholeFile(path), "old");
   EXPECT_EQ(FilesInDir(), 1) << "the temporary file is gone";
 
   ASSERT_TRUE(platform::WriteFileReplacing(path, big, &why)) << why;
-  EXPECT_EQ(Read(path), std::string(5000, 'n'));
+  EXPECT_EQ(ReadWholeFile(path), std::string(5000, 'n'));
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
@@ -91,7 +80,7 @@ TEST_F(OutputFiles, AReplacedFileKeepsItsOldContentUntilTheNewOneIsWhole) {
   // Through a link the file it points to is replaced and the link stays a link.
   ASSERT_EQ(symlink("shot.bmp", In("link.bmp").c_str()), 0);
   ASSERT_TRUE(platform::WriteFileReplacing(In("link.bmp"), {'v', '3'}, &why)) << why;
-  EXPECT_EQ(Read(path), "v3");
+  EXPECT_EQ(ReadWholeFile(path), "v3");
   struct stat link;
   ASSERT_EQ(lstat(In("link.bmp").c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
@@ -140,7 +129,7 @@ TEST_F(OutputFiles, AStreamKeepsItsFirstFailureAndDropsTheRest) {
     EXPECT_FALSE(cut.Close());
   }
   EXPECT_EQ(cut.Error(), "File too large");
-  EXPECT_EQ(Read(path).substr(0, 60), std::string(60, 'x'));
+  EXPECT_EQ(ReadWholeFile(path).substr(0, 60), std::string(60, 'x'));
 
   platform::OutputFile folder;
   EXPECT_FALSE(folder.Open(dir_, &why));
@@ -149,13 +138,13 @@ TEST_F(OutputFiles, AStreamKeepsItsFirstFailureAndDropsTheRest) {
   platform::OutputFile fine;
   ASSERT_TRUE(fine.Open(path, &why)) << why;
   EXPECT_TRUE(fine.Write("ok", 2) && fine.Flush(true) && fine.Close());
-  EXPECT_EQ(Read(path), "ok") << "opening empties the file";
+  EXPECT_EQ(ReadWholeFile(path), "ok") << "opening empties the file";
 }
 
 TEST_F(OutputFiles, TwoNamesOfOneFileAreKnownAsOne) {
   const std::string file = In("game.rpl");
-  Write(file, "replay");
-  Write(In("other.rpl"), "replay");
+  WriteWholeFile(file, "replay");
+  WriteWholeFile(In("other.rpl"), "replay");
   ASSERT_EQ(symlink("game.rpl", In("soft.rpl").c_str()), 0);
   ASSERT_EQ(link(file.c_str(), In("hard.rpl").c_str()), 0);
   ASSERT_EQ(mkdir(In("sub").c_str(), 0700), 0);
@@ -172,7 +161,7 @@ TEST_F(OutputFiles, TwoNamesOfOneFileAreKnownAsOne) {
 
 TEST_F(OutputFiles, WhetherAPathCanBeWrittenIsKnownBeforePlay) {
   ASSERT_EQ(mkdir(In("folder").c_str(), 0700), 0);
-  Write(In("old.rpl"), "x");
+  WriteWholeFile(In("old.rpl"), "x");
   struct Case {
     std::string path;
     bool writable;

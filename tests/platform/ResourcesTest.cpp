@@ -5,20 +5,21 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "platform/Resources.h"
 #include "support/RegisteredResources.h"
+#include "support/ScratchFolder.h"
 
 namespace {
+
+using testing_support::WriteWholeFile;
 
 class Resources : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "resources-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = testing_support::MakeScratchFolder("resources-test");
+    ASSERT_FALSE(dir_.empty());
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     oldDir_ = cwd;
@@ -27,11 +28,7 @@ class Resources : public ::testing::Test {
   void TearDown() override {
     platform::ClearRegisteredResources();
     ASSERT_EQ(chdir(oldDir_.c_str()), 0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  static void Write(const char* name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    ASSERT_TRUE(testing_support::RemoveScratchFolder(dir_));
   }
   std::string dir_;
   std::string oldDir_;
@@ -62,7 +59,7 @@ TEST_F(Resources, RegisteredResourcesComeFirst) {
 }
 
 TEST_F(Resources, ANameThatIsNotEmbeddedFallsBackToAFileOfThatName) {
-  Write("LOOSE", "loose bytes");
+  WriteWholeFile("LOOSE", "loose bytes");
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(platform::LoadNamed("LOOSE", "WAVE", &bytes));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "loose bytes");
@@ -70,7 +67,7 @@ TEST_F(Resources, ANameThatIsNotEmbeddedFallsBackToAFileOfThatName) {
 }
 
 TEST_F(Resources, AnEmbeddedNameIsNeverReadFromTheWorkingDirectory) {
-  Write("TITLE", "hostile");
+  WriteWholeFile("TITLE", "hostile");
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(platform::LoadNamed("TITLE", "BITMAP", &bytes));
   EXPECT_NE(std::string(bytes.begin(), bytes.end()), "hostile");
@@ -82,10 +79,10 @@ TEST_F(Resources, LooseFilesThatAreNotPlainOrTooLargeAreRefused) {
   EXPECT_FALSE(platform::ReadLooseFile("FIFO", &bytes)) << "must neither block nor read a pipe";
   ASSERT_EQ(mkdir("DIR", 0700), 0);
   EXPECT_FALSE(platform::ReadLooseFile("DIR", &bytes));
-  Write("BIG", std::string(100, 'x'));
+  WriteWholeFile("BIG", std::string(100, 'x'));
   EXPECT_FALSE(platform::ReadLooseFile("BIG", &bytes, 99));
   EXPECT_TRUE(platform::ReadLooseFile("BIG", &bytes, 100));
-  Write("EMPTY", "");
+  WriteWholeFile("EMPTY", "");
   EXPECT_TRUE(platform::ReadLooseFile("EMPTY", &bytes));
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(platform::ReadLooseFile("", &bytes));
@@ -95,7 +92,7 @@ TEST_F(Resources, LooseFilesThatAreNotPlainOrTooLargeAreRefused) {
 TEST_F(Resources, TheBoundedReaderSaysWhyItRefused) {
   ASSERT_EQ(mkfifo("FIFO", 0600), 0);
   ASSERT_EQ(mkdir("DIR", 0700), 0);
-  Write("BIG", std::string(2u << 20, 'x'));
+  WriteWholeFile("BIG", std::string(2u << 20, 'x'));
   struct Case {
     const char* path;
     size_t limit;

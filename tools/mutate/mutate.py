@@ -135,62 +135,46 @@ OPEN = {"(": ")", "[": "]", "{": "}"}
 CLOSE = {v: k for k, v in OPEN.items()}
 
 
-def match_forward(toks, i):
-    """Index of the bracket closing toks[i] on this line, or None."""
+# Tokens a template argument list never spans: a '<' or '>' beyond them is a comparison or a
+# shift.
+ANGLE_STOPS = {"(", ")", ";", "{", "}", "&&", "||"}
+
+
+def balance(toks, i, step, deeper, shallower, stops=frozenset()):
+    """Walking from toks[i] by step (1 or -1): the index of the token that brings the nesting
+    opened at toks[i] back to none, or None when the line or a token of stops comes first."""
     depth = 0
-    for j in range(i, len(toks)):
+    j = i
+    while 0 <= j < len(toks):
         t = toks[j].text
-        if t in OPEN:
+        if t in deeper:
             depth += 1
-        elif t in CLOSE:
+        elif t in shallower:
             depth -= 1
             if depth == 0:
                 return j
+        elif t in stops:
+            return None
+        j += step
     return None
+
+
+def match_forward(toks, i):
+    """Index of the bracket closing toks[i] on this line, or None."""
+    return balance(toks, i, 1, OPEN, CLOSE)
 
 
 def match_back(toks, i):
-    depth = 0
-    for j in range(i, -1, -1):
-        t = toks[j].text
-        if t in CLOSE:
-            depth += 1
-        elif t in OPEN:
-            depth -= 1
-            if depth == 0:
-                return j
-    return None
+    return balance(toks, i, -1, CLOSE, OPEN)
 
 
 def angle_forward(toks, i):
     """Index of the '>' closing a template argument list opened at toks[i], or None."""
-    depth = 0
-    for j in range(i, len(toks)):
-        t = toks[j].text
-        if t == "<":
-            depth += 1
-        elif t == ">":
-            depth -= 1
-            if depth == 0:
-                return j
-        elif t in ("(", ")", ";", "{", "}", "&&", "||"):
-            return None
-    return None
+    return balance(toks, i, 1, {"<"}, {">"}, ANGLE_STOPS)
 
 
 def angle_back(toks, i):
-    depth = 0
-    for j in range(i, -1, -1):
-        t = toks[j].text
-        if t == ">":
-            depth += 1
-        elif t == "<":
-            depth -= 1
-            if depth == 0:
-                return j
-        elif t in ("(", ")", ";", "{", "}", "&&", "||"):
-            return None
-    return None
+    return balance(toks, i, -1, {">"}, {"<"}, ANGLE_STOPS)
 
 
 def operand_end(toks, j, prec):

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Bitmap.h"
 #include "platform/CHandle.h"
+#include "platform/InputDevice.h"
 #include "platform/OutputFile.h"
+#include "platform/PresentCapture.h"
 #include "platform/Resources.h"
 
 namespace platform {
@@ -259,8 +260,8 @@ class SdlJoystick : public JoystickDevice {
         state->rgbButtons[i] = SDL_JoystickGetButton(joystick_.get(), i) ? 0x80 : 0;
       }
     }
-    state->lX = Scale(rawX);
-    state->lY = Scale(rawY);
+    state->lX = ScaleAxis(rawX, min_, max_);
+    state->lY = ScaleAxis(rawY, min_, max_);
     // The d-pad counts as a full deflection of the stick.
     if (left) state->lX = min_;
     if (right) state->lX = max_;
@@ -270,12 +271,6 @@ class SdlJoystick : public JoystickDevice {
   }
 
  private:
-  int32_t Scale(int32_t raw) const {
-    const int64_t span = static_cast<int64_t>(max_) - min_;
-    const int64_t v = min_ + (static_cast<int64_t>(raw) + 32768) * span / 65535;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, min_, max_));
-  }
-
   ControllerHandle controller_;
   JoystickHandle joystick_;
   int32_t min_ = -32768;
@@ -474,32 +469,13 @@ class SdlWindow : public Window {
     return banner_;
   }
 
-  void Capture() {
-    captureWanted_ = true;
-    captured_.clear();
-  }
-  bool TakeCapture(std::vector<uint8_t>* bmp) {
-    const bool done = captureWanted_ && !captured_.empty();
-    captureWanted_ = false;
-    bmp->swap(captured_);
-    captured_.clear();
-    return done;
-  }
-  void OnPresented(const Surface& source, const Rect& sourceRect) {
-    if (!captureWanted_ || !captured_.empty()) return;
-    const uint8_t* first = source.Row(sourceRect.top) + static_cast<size_t>(sourceRect.left) * 2;
-    if (!EncodeBitmap16(first, source.Pitch(), sourceRect.Width(), sourceRect.Height(),
-                        source.GreenMask(), &captured_)) {
-      captured_.clear();
-    }
-  }
+  PresentCapture& Capture() { return capture_; }
 
  private:
   WindowHandle window_;
   SdlOptions options_;
   int32_t cursorCount_ = 0;
-  bool captureWanted_ = false;
-  std::vector<uint8_t> captured_;
+  PresentCapture capture_;
   SdlDisplay* display_ = nullptr;
   bool gameFull_ = false;
   bool shownFull_ = false;
@@ -534,7 +510,7 @@ bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, bool unscal
     return false;
   }
   if (invisible_) {
-    owner_->OnPresented(source, sourceRect);
+    owner_->Capture().OnPresented(source, sourceRect);
     return true;
   }
   if (!texture_ || w > textureWidth_ || h > textureHeight_) {
@@ -552,7 +528,7 @@ bool SdlDisplay::Show(const Surface& source, const Rect& sourceRect, bool unscal
   shownHeight_ = h;
   unscaled_ = unscaled;
   Repaint();
-  owner_->OnPresented(source, sourceRect);
+  owner_->Capture().OnPresented(source, sourceRect);
   return true;
 }
 
@@ -745,8 +721,8 @@ class SdlHostImpl : public SdlHost {
     return changed;
   }
   void DestroyWindow() override { window_->Destroy(); }
-  void CaptureNextPresent() override { window_->Capture(); }
-  bool TakeCapture(std::vector<uint8_t>* bmp) override { return window_->TakeCapture(bmp); }
+  void CaptureNextPresent() override { window_->Capture().Request(); }
+  bool TakeCapture(std::vector<uint8_t>* bmp) override { return window_->Capture().Take(bmp); }
   ViewerKeys TakeViewerKeys() override {
     const ViewerKeys keys = viewer_;
     viewer_.pausePresses = 0;

@@ -1,17 +1,18 @@
-// Sound voices and the mixer of the page's audio callback, and the MIDI output that hands the
-// sequencer's messages to the page's synthesizer.
+// The page's audio callback over the shared mixer, sound voices converted by linear
+// interpolation, and the MIDI output that hands the sequencer's messages to the page's
+// synthesizer.
 #include "platform/web/WebAudio.h"
 
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "platform/AudioDevice.h"
 #include "platform/MidiOutput.h"
 #include "platform/MidiTimer.h"
+#include "platform/SoundMixer.h"
 
 // clang-format off
 // The page's synthesizer, if it has one: Module.veldraneSynth (web/page.js).
@@ -49,94 +50,22 @@ namespace {
 
 constexpr int32_t Rate = WebAudioHost::SampleRate;
 
-using SampleBuffer = std::vector<float>;
-
-struct VoiceState {
-  std::shared_ptr<const SampleBuffer> samples;
-  size_t frame = 0;
-  bool playing = false;
-};
-
-class WebMidiOutput;
-
-// What the page's audio callback reads; the page is one thread, so nothing needs a lock.
-struct Mixer {
-  std::vector<VoiceState*> voices;
-  WebMidiOutput* music = nullptr;
-  int32_t framesToTick = 0;
-
-  void Mix(float* out, int32_t frames);
-};
-
-class WebVoice : public SoundVoice {
- public:
-  WebVoice(Mixer* mixer, std::shared_ptr<const SampleBuffer> samples, uint32_t blockAlign,
-           uint32_t rate)
-      : mixer_(mixer), blockAlign_(blockAlign), rate_(rate) {
-    state_.samples = std::move(samples);
-    mixer_->voices.push_back(&state_);
-  }
-  ~WebVoice() override {
-    auto& v = mixer_->voices;
-    v.erase(std::remove(v.begin(), v.end(), &state_), v.end());
-  }
-  bool SetPosition(uint32_t byteOffset) override {
-    state_.frame =
-        static_cast<size_t>(static_cast<uint64_t>(byteOffset / blockAlign_) * Rate / rate_);
-    return true;
-  }
-  bool Play() override {
-    state_.playing = true;
-    return true;
-  }
-  WebVoice* Duplicate() const { return new WebVoice(mixer_, state_.samples, blockAlign_, rate_); }
-
- private:
-  Mixer* mixer_;
-  VoiceState state_;
-  uint32_t blockAlign_;
-  uint32_t rate_;
-};
-
-class WebAudioDevice : public AudioDevice {
- public:
-  explicit WebAudioDevice(Mixer* mixer) : mixer_(mixer) {}
-
-  std::unique_ptr<SoundVoice> CreateVoice(const WaveFormat& format, const uint8_t* samples,
-                                          uint32_t bytes) override {
-    if (format.formatTag != WaveFormatPcm || format.channels < 1 || format.channels > 8 ||
-        format.samplesPerSec < 1000 || format.samplesPerSec > 384000 ||
-        (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
-        format.blockAlign != format.channels * format.bitsPerSample / 8) {
-      return nullptr;
-    }
-    auto converted = std::make_shared<SampleBuffer>();
-    if (!ConvertToStereo(samples, bytes, format.channels, format.bitsPerSample,
-                         format.samplesPerSec, Rate, converted.get())) {
-      return nullptr;
-    }
-    return std::make_unique<WebVoice>(mixer_, std::move(converted), format.blockAlign,
-                                      format.samplesPerSec);
-  }
-
-  std::unique_ptr<SoundVoice> DuplicateVoice(SoundVoice& original) override {
-    return std::unique_ptr<SoundVoice>(static_cast<WebVoice&>(original).Duplicate());
-  }
-
- private:
-  Mixer* mixer_;
-};
+bool ConvertLinear(const WaveFormat& format, const uint8_t* samples, uint32_t bytes, int32_t rate,
+                   MixerSamples* out) {
+  return ConvertToStereo(samples, bytes, format.channels, format.bitsPerSample,
+                         format.samplesPerSec, static_cast<uint32_t>(rate), out);
+}
 
 // With the page's output the mixer fires the timer once per period of output samples; headless
 // the messages go nowhere and nothing ticks.
-class WebMidiOutput : public MidiOutput {
+class WebMidiOutput : public MidiOutput, public MixerMusic {
  public:
-  explicit WebMidiOutput(Mixer* mixer) : mixer_(mixer), timer_(false) {
-    if (mixer_) mixer_->music = this;
+  explicit WebMidiOutput(SoundMixer* mixer) : mixer_(mixer), timer_(false) {
+    if (mixer_) mixer_->SetMusic(this);
   }
   ~WebMidiOutput() override {
     timer_.Stop();
-    if (mixer_ && mixer_->music == this) mixer_->music = nullptr;
+    if (mixer_) mixer_->ForgetMusic(this);
   }
 
   void ShortMessage(uint32_t message) override {
@@ -158,11 +87,8 @@ class WebMidiOutput : public MidiOutput {
   }
   void StopTimer() override { timer_.Stop(); }
 
-  int32_t TickFrames() {
-    const int32_t period = timer_.PeriodMs();
-    return (period > 0 ? period : 10) * Rate / 1000;
-  }
-  void Fire() { timer_.Fire(); }
+  MidiTimer& Timer() override { return timer_; }
+  void Render(float* out, int32_t frames) override { WebSynthRender(out, frames); }
 
  private:
   static void OnTimer(void* self) {
@@ -172,50 +98,11 @@ class WebMidiOutput : public MidiOutput {
     if (output->callback_) output->callback_(output->user_);
   }
 
-  Mixer* mixer_;
+  SoundMixer* mixer_;
   MidiTimer timer_;
   TimerCallback callback_ = nullptr;
   void* user_ = nullptr;
 };
-
-// The desktop mixer's limiter: above the knee the sum bends smoothly towards full scale.
-float Limit(float x) {
-  constexpr float Knee = 0.75f;
-  const float a = std::fabs(x);
-  if (a <= Knee) return x;
-  const float bent = Knee + (1.0f - Knee) * std::tanh((a - Knee) / (1.0f - Knee));
-  return x < 0 ? -bent : bent;
-}
-
-void Mixer::Mix(float* out, int32_t frames) {
-  if (music) {
-    int32_t done = 0;
-    while (done < frames) {
-      if (framesToTick <= 0) {
-        // The tick comes first, so that the events it sends start with the block after it.
-        music->Fire();
-        framesToTick = music->TickFrames();
-      }
-      const int32_t n = std::min(frames - done, framesToTick);
-      WebSynthRender(out + 2 * static_cast<size_t>(done), n);
-      done += n;
-      framesToTick -= n;
-    }
-  } else {
-    std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
-  }
-  for (VoiceState* v : voices) {
-    if (!v->playing) continue;
-    const SampleBuffer& s = *v->samples;
-    const size_t total = s.size() / 2;
-    const size_t n = std::min(static_cast<size_t>(frames), total - std::min(v->frame, total));
-    const float* from = s.data() + 2 * v->frame;
-    for (size_t i = 0; i < 2 * n; ++i) out[i] += from[i];
-    v->frame += n;
-    if (v->frame >= total) v->playing = false;
-  }
-  for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = Limit(out[i]);
-}
 
 }  // namespace
 
@@ -231,7 +118,7 @@ struct WebAudioHost::Impl : public AudioBackend, public MidiBackend {
 
   std::unique_ptr<AudioDevice> OpenDevice() override {
     if (!page) return nullptr;
-    return std::make_unique<WebAudioDevice>(&mixer);
+    return std::make_unique<MixerDevice>(&mixer, &ConvertLinear);
   }
   std::unique_ptr<MidiOutput> OpenOutput() override {
     if (!page) return std::make_unique<WebMidiOutput>(nullptr);
@@ -241,7 +128,7 @@ struct WebAudioHost::Impl : public AudioBackend, public MidiBackend {
   void ShowError(const char* text) override { std::fprintf(stderr, "veldrane: %s\n", text); }
 
   bool page;
-  Mixer mixer;
+  SoundMixer mixer{Rate};
 };
 
 WebAudioHost::WebAudioHost(bool page) : impl_(std::make_unique<Impl>(page)) {}

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/InputDevice.h"
+#include "platform/PresentCapture.h"
 
 // clang-format off
 // The page keeps one ImageData of the canvas's size and copies each picture into it.
@@ -183,59 +185,15 @@ class WebWindow : public Window {
 
   bool Page() const { return page_; }
   uint32_t GreenMask() const { return options_.greenMask; }
-  void Capture() {
-    captureWanted_ = true;
-    captured_.clear();
-  }
-  bool TakeCapture(std::vector<uint8_t>* bmp) {
-    const bool done = captureWanted_ && !captured_.empty();
-    captureWanted_ = false;
-    bmp->swap(captured_);
-    captured_.clear();
-    return done;
-  }
-  void OnPresented(const Surface& source, const Rect& sourceRect) {
-    if (!captureWanted_ || !captured_.empty()) return;
-    const uint8_t* first = source.Row(sourceRect.top) + static_cast<size_t>(sourceRect.left) * 2;
-    if (!EncodeBitmap16(first, source.Pitch(), sourceRect.Width(), sourceRect.Height(),
-                        source.GreenMask(), &captured_)) {
-      captured_.clear();
-    }
-  }
+  PresentCapture& Capture() { return capture_; }
 
  private:
   WebHostOptions options_;
   bool page_;
   Rect windowRect_{0, 0, CanvasWidth, CanvasHeight};
   int32_t cursorCount_ = 0;
-  bool captureWanted_ = false;
-  std::vector<uint8_t> captured_;
+  PresentCapture capture_;
 };
-
-namespace {
-
-// 8-bit channels the way the screenshots widen them, so that the canvas shows the very values
-// a native screenshot holds.
-void Widen(uint16_t p, bool is565, uint8_t* rgba) {
-  uint32_t r, g, b;
-  if (is565) {
-    r = (p >> 11) & 31;
-    g = (p >> 5) & 63;
-    b = p & 31;
-    g = (g << 2) | (g >> 4);
-  } else {
-    r = (p >> 10) & 31;
-    g = (p >> 5) & 31;
-    b = p & 31;
-    g = (g << 3) | (g >> 2);
-  }
-  rgba[0] = static_cast<uint8_t>((r << 3) | (r >> 2));
-  rgba[1] = static_cast<uint8_t>(g);
-  rgba[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
-  rgba[3] = 255;
-}
-
-}  // namespace
 
 // The logical screen (640x480 in full screen, the canvas's 320x240 in the window) in 8-bit
 // RGBA, cleared to black and drawn anew for each presented picture, then handed to the canvas.
@@ -272,7 +230,6 @@ class WebDisplay : public Display {
     }
     if (owner_->Page() && !pixels_.empty()) {
       std::fill(pixels_.begin(), pixels_.end(), 0);
-      const bool is565 = source.GreenMask() == 0x7E0;
       const int32_t tw = target.Width();
       const int32_t th = target.Height();
       const int32_t top = std::max(0, target.top);
@@ -288,13 +245,17 @@ class WebDisplay : public Display {
           const int32_t sx = sourceRect.left + (x - target.left) * w / tw;
           uint16_t p;
           std::memcpy(&p, row + 2 * sx, 2);
-          Widen(p, is565, out);
+          // The very values a screenshot of the picture holds.
+          const Rgb8 c = UnpackPixel(p, source.GreenMask());
+          out[0] = c.r;
+          out[1] = c.g;
+          out[2] = c.b;
         }
       }
       for (size_t i = 3; i < pixels_.size(); i += 4) pixels_[i] = 255;
       WebPutPicture(pixels_.data(), width_, height_);
     }
-    owner_->OnPresented(source, sourceRect);
+    owner_->Capture().OnPresented(source, sourceRect);
     return true;
   }
 
@@ -365,11 +326,11 @@ bool WebHost::TakeInputDevicesChanged() {
 void WebHost::DestroyWindow() {}
 
 void WebHost::CaptureNextPresent() {
-  window_->Capture();
+  window_->Capture().Request();
 }
 
 bool WebHost::TakeCapture(std::vector<uint8_t>* bmp) {
-  return window_->TakeCapture(bmp);
+  return window_->Capture().Take(bmp);
 }
 
 uint8_t WebKeyIndex(const char* code) {
@@ -387,10 +348,7 @@ uint8_t WebKeyIndex(const char* code) {
 
 int32_t WebScaleAxis(double value, int32_t min, int32_t max) {
   const double clamped = std::isnan(value) ? 0.0 : std::clamp(value, -1.0, 1.0);
-  const int64_t raw = static_cast<int64_t>(std::lround(clamped * 32767.0));
-  const int64_t span = static_cast<int64_t>(max) - min;
-  const int64_t v = min + (raw + 32768) * span / 65535;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, min, max));
+  return ScaleAxis(static_cast<int32_t>(std::lround(clamped * 32767.0)), min, max);
 }
 
 }  // namespace platform
