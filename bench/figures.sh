@@ -109,7 +109,8 @@ kill "$pid" 2> /dev/null || true
 wait "$pid" 2> /dev/null || true
 row "CPU share of paced play, headless (busy wait: $busy %)" "$share" "%" 2
 notes+=("of the $share % headless, the frame loop's thread took $main %; the rest is the audio\
- thread, which renders the music")
+ thread, which mixes for the dummy device and keeps the song's time (the song is not synthesized\
+ for a device no one hears)")
 
 interval_rows headless "$(frame_intervals)"
 loads=()

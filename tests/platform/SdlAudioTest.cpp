@@ -224,6 +224,32 @@ TEST_F(SdlAudioTest, TheMusicVolumeScalesTheSynthesizerAndZeroIsSilence) {
   EXPECT_GT(compared, 1000u) << "the note was heard at full volume";
 }
 
+// --headless: SDL's dummy device takes samples at the real rate and plays them to no one. The
+// song's timer still runs on them (the note goes out), but nothing of it is synthesized.
+TEST_F(SdlAudioTest, ADeviceThatPlaysToNoOneKeepsTheSongsTimeAndSynthesizesNothing) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::SdlAudioOptions options;
+  options.headless = true;
+  host = SdlAudioHost::Start(options);
+  ASSERT_TRUE(host->HasDevice());
+  auto output = platform::OpenMidiOutput();
+  ASSERT_NE(output, nullptr);
+  noteOutput = output.get();
+  noteSent = false;
+  ASSERT_TRUE(host->WaitForSoundFont());
+  ASSERT_TRUE(output->StartTimer(10, &SendNote, nullptr));
+  std::vector<float> song;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((!noteSent || song.size() < 2 * 44100) && std::chrono::steady_clock::now() < deadline) {
+    const std::vector<float> block = Mix(*host, 441);
+    song.insert(song.end(), block.begin(), block.end());
+  }
+  ASSERT_TRUE(noteSent) << "the song's timer never fired";
+  for (size_t i = 0; i < song.size(); ++i) ASSERT_EQ(song[i], 0.0f) << i;
+  output->StopTimer();
+}
+
 TEST_F(SdlAudioTest, FormatsTheDeviceCannotPlayAreRefused) {
   host = StartHost("dummy");
   auto device = platform::OpenAudioDevice();

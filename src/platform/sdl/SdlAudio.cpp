@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -62,13 +63,16 @@ struct TimerHolds {
 };
 
 // The synthesizer as the player's MIDI output. With a device the mixer renders it and fires
-// the timer once per period of output samples; without one a timer thread ticks it.
+// the timer once per period of output samples; without one a timer thread ticks it. A device
+// that plays to no one (`heard` false) still keeps the song's time by its samples, but the
+// synthesizer is left silent.
 class SdlMidiOutput : public MidiOutput, public MixerMusic {
  public:
   SdlMidiOutput(SoundMixer* mixer, std::shared_ptr<FluidSynthesizer> synth,
-                std::shared_ptr<TimerHolds> holds)
+                std::shared_ptr<TimerHolds> holds, bool heard)
       : mixer_(mixer),
         synth_(std::move(synth)),
+        heard_(heard),
         timer_(mixer == nullptr),
         holds_(std::move(holds)) {
     if (mixer_) {
@@ -104,7 +108,13 @@ class SdlMidiOutput : public MidiOutput, public MixerMusic {
 
   // The mixer's side, with the mixer's lock held.
   MidiTimer& Timer() override { return timer_; }
-  void Render(float* out, int32_t frames) override { synth_->Render(out, frames); }
+  void Render(float* out, int32_t frames) override {
+    if (heard_) {
+      synth_->Render(out, frames);
+    } else {
+      std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
+    }
+  }
 
  private:
   static void OnTimer(void* self) {
@@ -123,6 +133,7 @@ class SdlMidiOutput : public MidiOutput, public MixerMusic {
 
   SoundMixer* mixer_;
   std::shared_ptr<FluidSynthesizer> synth_;
+  const bool heard_;
   MidiTimer timer_;
   std::shared_ptr<TimerHolds> holds_;
   std::mutex callbackMutex_;
@@ -158,6 +169,11 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
       // No changes allowed: SDL converts to whatever the hardware takes.
       device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
       if (device_ && !options.manualMix) SDL_PauseAudioDevice(device_, 0);
+      // SDL's dummy device (--headless) takes its samples at the real rate and plays them to
+      // no one: synthesizing the song for it was nine tenths of a headless run's CPU. Tests
+      // that mix by hand read what it would play, so they get the song.
+      const char* driver = SDL_GetCurrentAudioDriver();
+      heard_ = options.manualMix || !driver || std::strcmp(driver, "dummy") != 0;
     }
     SetAudioBackend(this);
     SetMidiBackend(this);
@@ -194,7 +210,7 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
       return nullptr;
     }
     return std::make_unique<SdlMidiOutput>(device_ ? &mixer_ : nullptr, std::move(synth),
-                                           timerHolds_);
+                                           timerHolds_, heard_);
   }
 
   bool WaitForSoundFont() override {
@@ -223,6 +239,7 @@ class SdlAudioHostImpl : public SdlAudioHost, public AudioBackend, public MidiBa
   std::function<void()> beforeSoundFontLoads_;
   bool audioReady_ = false;
   SDL_AudioDeviceID device_ = 0;
+  bool heard_ = true;
   SoundMixer mixer_{Rate};
   std::mutex lastSynthMutex_;
   std::weak_ptr<FluidSynthesizer> lastSynth_;  // owned by its output
