@@ -3,8 +3,8 @@
 # through sudo when not root. Usage: scripts/setup-debian.sh [extra packages...]
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libsdl2-dev libfluidsynth-dev libinih-dev googletest
-          libgtest-dev libbenchmark-dev "$@")
+packages=(cmake make g++ pkg-config libsdl2-dev libfluidsynth-dev libinih-dev libcli11-dev
+          googletest libgtest-dev libbenchmark-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,6 +1,8 @@
 // The command line: every option, both value forms, and the values that must be refused.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/Options.h"
@@ -106,6 +108,100 @@ TEST(Options, BadValuesAreRefusedWithAMessage) {
     std::string error;
     EXPECT_FALSE(Parse(args, &o, &error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+// The first fault on the line is the one named, in the game's words; each line here is one that
+// a general-purpose parser reads otherwise (a value taken from the next word, -hX as -h -X, a
+// flag's "=true" as no value, the end of the line as an exception).
+TEST(Options, TheFirstFaultIsNamedInOurWords) {
+  const std::string seed = "--seed: N must be a whole number from 0 to 4294967295";
+  const std::string frames = "--frames: N must be a whole number of 0 or more";
+  const std::string scale = "--window: SCALE must be a whole number from 1 to 8";
+  const std::string shot = "--screenshot: expected FRAME:FILE, e.g. 0:title.bmp";
+  const struct {
+    std::vector<const char*> args;
+    std::string error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option --bogus (see --help)"},
+      {{"--bogus=1"}, "unknown option --bogus (see --help)"},
+      {{"--HELP"}, "unknown option --HELP (see --help)"},
+      {{"-hx"}, "unknown option -hx (see --help)"},
+      {{"-h=1"}, "unknown option -h=1 (see --help)"},
+      {{"title.bmp"}, "unknown option title.bmp (see --help)"},
+      {{"--window", "3"}, "unknown option 3 (see --help)"},
+      {{"--", "--headless"}, "unknown option -- (see --help)"},
+      {{"--headless", "--bogus", "--seed=x"}, "unknown option --bogus (see --help)"},
+      {{"--seed=x", "--bogus"}, seed},
+      {{"--headless", "--seed"}, "--seed needs a value"},
+      {{"--input"}, "--input needs a value"},
+      {{"--headless=1"}, "--headless takes no value"},
+      {{"--help=true"}, "--help takes no value"},
+      {{"--no-vsync={}"}, "--no-vsync takes no value"},
+      {{"--fullscreen="}, "--fullscreen takes no value"},
+      {{"--window="}, scale},
+      {{"--window=+9"}, scale},
+      {{"--seed=", "7"}, seed},
+      {{"--pixel-format=", "565"}, "--pixel-format: expected 555 or 565"},
+      {{"--seed", "-1"}, seed},
+      {{"--seed", "4294967296"}, seed},
+      {{"--seed=9223372036854775808"}, seed},
+      {{"--seed", "5x"}, seed},
+      {{"--seed=0x10"}, seed},
+      {{"--frames", "1e3"}, frames},
+      {{"--frames=-0x1"}, frames},
+      {{"--screenshot", "-1:a.bmp"}, shot},
+      {{"--screenshot", "1 :a.bmp"}, shot},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, &o, &error)) << c.args[0];
+    EXPECT_EQ(error, c.error) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+  }
+}
+
+// Lines that stand, each with the one field it is about.
+TEST(Options, ValuesAreTakenAsWritten) {
+  const struct {
+    std::vector<const char*> args;
+    std::function<std::string(const Options&)> field;
+    std::string want;
+  } cases[] = {
+      {{"--seed", "1", "--seed=+2"}, [](const Options& o) { return std::to_string(o.seed); }, "2"},
+      {{"--frames=+0"}, [](const Options& o) { return std::to_string(o.frames); }, "0"},
+      {{"--frames", "010"}, [](const Options& o) { return std::to_string(o.frames); }, "10"},
+      {{"--window=3", "--window"},
+       [](const Options& o) { return std::to_string(o.windowScale) + (o.windowed ? "w" : ""); },
+       "3w"},
+      {{"--input", "--headless"},
+       [](const Options& o) { return o.inputFile + (o.headless ? " headless" : ""); },
+       "--headless"},
+      {{"--input=", "--headless"},
+       [](const Options& o) { return o.inputFile + (o.headless ? " headless" : ""); },
+       " headless"},
+      {{"--soundfont", "-h"},
+       [](const Options& o) { return o.soundFont + (o.help ? " help" : ""); },
+       "-h"},
+      {{"--trace", "--"}, [](const Options& o) { return o.traceFile; }, "--"},
+      {{"--record=a=b"}, [](const Options& o) { return o.recordFile; }, "a=b"},
+      {{"--replay=[a,b]"}, [](const Options& o) { return o.replayFile; }, "[a,b]"},
+      {{"--screenshot", "1:a", "--screenshot=2:b:c"},
+       [](const Options& o) {
+         std::string all;
+         for (const auto& s : o.screenshots) all += std::to_string(s.frame) + "=" + s.path + ";";
+         return all;
+       },
+       "1=a;2=b:c;"},
+      {{"-h", "--help"},
+       [](const Options& o) { return std::string(o.help ? "help" : ""); },
+       "help"},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, &o, &error)) << c.args[0] << ": " << error;
+    EXPECT_EQ(c.field(o), c.want) << c.args[0];
   }
 }
 
