@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Trig.h"
 #include "core/GameState.h"
 #include "core/Replay.h"
 #include "support/FakeAudio.h"
@@ -143,6 +144,10 @@ uint32_t SceneBit(int32_t scene) {
 
 class GameStateTest : public ::testing::Test {
  protected:
+  // The tables the game runs on, as the shell fills them before the first game: without them
+  // every sine and cosine reads 0 and the moments below fall elsewhere. Alone, the suite ran on
+  // empty tables; after any suite that fills them it failed.
+  void SetUp() override { FillTrigTables(); }
   testing_support::FakeAudio audio;  // before the games: their layers open it
   std::unique_ptr<GameState> state = std::make_unique<GameState>();
   std::unique_ptr<DrawPicture> picture = std::make_unique<DrawPicture>();
@@ -191,10 +196,10 @@ TEST_F(GameStateTest, RestoringRewindsExactlyInEveryScene) {
     int32_t scene;
     int64_t stretch;
   } moments[] = {{20, SceneTitle, 300},
-                 {1810, ScenePlay, 400},
-                 {2300, ScenePlay, 300},
-                 {2640, SceneTitle, 40},
-                 {2690, SceneOption, 300}};
+                 {1809, ScenePlay, 150},
+                 {1970, ScenePlay, 300},
+                 {2280, SceneTitle, 25},
+                 {2315, SceneOption, 300}};
   Side side(11);
   Buttons buttons;
   int64_t t = 0;
