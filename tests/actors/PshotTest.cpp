@@ -107,30 +107,34 @@ TEST_F(PshotTest, MissileFlyRuleAndTheEmptyScreenPoint) {
 }
 
 TEST_F(PshotTest, TargetsOutsideTheUpperFieldCountAsNoTarget) {
-  // A missile after an enemy below y 200 flies exactly like one with no enemy at all.
-  PutEnemy(3, 250, 210);
-  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+  // A missile after an enemy outside x 0 to 320, y 0 to 200 flies exactly like one with no enemy
+  // at all; on the edges the enemy pulls it.
+  struct Row {
+    float x, y;
+    bool pulls;
+  };
+  const Row rows[] = {{-1, 100, false},  {0, 100, true},  {321, 100, false}, {320, 100, true},
+                      {250, -1, false},  {250, 0, true},  {250, 201, false}, {250, 200, true},
+                      {250, 210, false}, {250, 190, true}};
   const ActorContext context{*draw, *input, random};
-  Pshot lonely(context);
   Enemy none(context);
-  lonely.enemies = &none;
-  lonely.Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
-  for (int32_t i = 0; i < 30; ++i) {
-    shots().Update();
-    lonely.Update();
-    ASSERT_EQ(shot(0).trailX[0], lonely.records[0].trailX[0]) << i;
-    ASSERT_EQ(shot(0).trailY[0], lonely.records[0].trailY[0]) << i;
+  for (const Row& r : rows) {
+    shot(0).active = 0;
+    PutEnemy(3, r.x, r.y);
+    shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+    Pshot lonely(context);
+    lonely.enemies = &none;
+    lonely.Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+    bool apart = false;
+    for (int32_t i = 0; i < 30; ++i) {
+      shots().Update();
+      lonely.Update();
+      apart |= shot(0).trailX[0] != lonely.records[0].trailX[0] ||
+               shot(0).trailY[0] != lonely.records[0].trailY[0];
+    }
+    EXPECT_EQ(apart, r.pulls) << r.x << ", " << r.y;
+    EXPECT_EQ(shot(0).target, 3.0f) << r.x << ", " << r.y << ": chosen all the same";
   }
-  EXPECT_EQ(shot(0).target, 3.0f) << "chosen all the same";
-
-  PutEnemy(3, 250, 190);
-  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
-  lonely.Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
-  for (int32_t i = 0; i < 8; ++i) {
-    shots().Update();
-    lonely.Update();
-  }
-  EXPECT_NE(shot(1).trailY[0], lonely.records[1].trailY[0]);
 }
 
 TEST_F(PshotTest, MissilesSpreadOverUnlockedEnemiesThenShare) {
