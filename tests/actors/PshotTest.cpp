@@ -25,12 +25,19 @@ class PshotTest : public ActorWorld {
 TEST_F(PshotTest, PoolTakesTheLowestFreeSlotAndDropsThe81st) {
   for (int32_t i = 0; i < 81; ++i) shots().Spawn(100, 100, 1, 0, 1, MotionStraight, LookSprite);
   EXPECT_EQ(ActiveShots(), 80);
+  // The slot freed has flown and held a missile with its target: a new shot there starts afresh.
+  for (int32_t i = 0; i < 3; ++i) shots().Update();
+  shot(17).motion = MotionHoming;
+  shot(17).look = LookMissile;
+  shot(17).target = 5;
   shot(17).active = 0;
   shots().Spawn(5, 6, 7, 8, 6, MotionStraight, LookSprite);
   EXPECT_EQ(shot(17).trailX[13], 5.0f);
   EXPECT_EQ(shot(17).trailY[0], 6.0f);
   EXPECT_EQ(shot(17).vy, 8.0f);
   EXPECT_EQ(shot(17).kind, 6);
+  EXPECT_EQ(shot(17).motion, MotionStraight);
+  EXPECT_EQ(shot(17).look, LookSprite);
   EXPECT_EQ(shot(17).age, 0);
   EXPECT_EQ(shot(17).target, 0.0f);
 }
