@@ -270,5 +270,32 @@ TEST_F(PshotTest, BothLooks) {
   EXPECT_EQ(recorder.calls[7], (DrawCall{6, 4, SheetMyShotW3, 0, Add, 255}));
 }
 
+// Every kind drawn as a sprite: its sheet and cell, placed so that its hit box is centred on
+// the shot (the lasers' pictures are wider and taller than their boxes).
+TEST_F(PshotTest, EachKindIsDrawnWithItsSpriteAboutItsBox) {
+  struct Row {
+    int32_t kind, sheet, cell, width, height;
+  };
+  const Row rows[] = {
+      {0, SheetMyShotH, 0, 16, 16},   {1, SheetMyShotS, 0, 16, 16},
+      {2, SheetMyShotS, 1, 16, 16},   {3, SheetMyShotS, 2, 16, 16},
+      {4, SheetMyShotL1, 0, 128, 2},  {5, SheetMyShotL2, 0, 128, 2},
+      {6, SheetMyShotW3, 0, 8, 32},   {7, SheetMyShotW3, 1, 8, 32},
+      {8, SheetMyShotW2, 0, 16, 48},  {9, SheetMyShotW2, 1, 16, 48},
+      {10, SheetMyShotW2, 2, 16, 48}, {11, SheetMyShotW1, 0, 16, 64},
+      {12, SheetMyShotW1, 1, 16, 64}, {13, SheetMyShotW1, 2, 16, 64},
+  };
+  for (const Row& r : rows) {
+    shot(0).active = 0;
+    shots().Spawn(200, 120, 0, 0, r.kind, MotionStraight, LookSprite);
+    recorder.calls.clear();
+    shots().Draw();
+    ASSERT_EQ(recorder.calls.size(), 1u) << "kind " << r.kind;
+    EXPECT_EQ(recorder.calls[0],
+              (DrawCall{200 - r.width / 2, 120 - r.height / 2, r.sheet, r.cell, Add, 255}))
+        << "kind " << r.kind;
+  }
+}
+
 }  // namespace
 }  // namespace actor_tests
