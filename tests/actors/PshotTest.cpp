@@ -111,6 +111,12 @@ TEST_F(PshotTest, MissileFlyRuleAndTheEmptyScreenPoint) {
   EXPECT_FLOAT_EQ(shot(0).trailX[0], 118.5f);
   EXPECT_FLOAT_EQ(shot(0).vx, 3 + (400 - 118.5f) * 6 * 0.0005f);
   EXPECT_FLOAT_EQ(shot(0).vy, (120 - 100) * 6 * 0.0005f);
+
+  // Downward alike.
+  shots().Spawn(100, 100, 0, 3, 0, MotionHoming, LookMissile);
+  for (int32_t i = 0; i < 6; ++i) shots().Update();
+  EXPECT_EQ(shot(1).trailY[0], 118.0f);
+  EXPECT_EQ(shot(1).trailY[1], 115.0f);
 }
 
 TEST_F(PshotTest, TargetsOutsideTheUpperFieldCountAsNoTarget) {
@@ -167,6 +173,29 @@ TEST_F(PshotTest, MissilesSpreadOverUnlockedEnemiesThenShare) {
   shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
   shots().Update();
   EXPECT_EQ(shot(3).target, 2.0f);
+}
+
+TEST_F(PshotTest, AnUnlockedEnemyInSlotZeroIsPreferredAndATargetIsKept) {
+  // A nearer enemy that another missile has locked loses to slot 0, which nothing has.
+  PutEnemy(0, 300, 100);
+  PutEnemy(5, 120, 100);
+  world->enemies.records[5].lockedOn = 1;
+  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+  shots().Update();
+  EXPECT_EQ(shot(0).target, 0.0f);
+  EXPECT_TRUE(world->enemies.records[0].lockedOn);
+
+  // A missile holds on to its target while it lives, though an unlocked enemy comes nearer.
+  for (EnemyRecord& e : world->enemies.records) e.active = 0;
+  shot(0).active = 0;
+  PutEnemy(1, 300, 100);
+  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+  shots().Update();
+  ASSERT_EQ(shot(0).target, 1.0f);
+  PutEnemy(2, 150, 100);
+  shots().Update();
+  EXPECT_EQ(shot(0).target, 1.0f);
+  EXPECT_FALSE(world->enemies.records[2].lockedOn);
 }
 
 TEST_F(PshotTest, TiesGoToTheHigherSlotAndSlotZeroIsChosenAgain) {

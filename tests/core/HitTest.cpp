@@ -218,6 +218,14 @@ TEST_F(HitTest, TrailShotsHitAndGrazeWithPointsOneToElevenAndStay) {
   game->HitPlayer();
   EXPECT_EQ(game->score, 10);
   EXPECT_EQ(ship().hp, 10);
+
+  // A shot without a trail is its head alone, wherever its other points lie.
+  Fresh();
+  Bullet(300, 100, 9);
+  eshot(0).trailX[5] = 100;
+  game->HitPlayer();
+  EXPECT_EQ(ship().hp, 10);
+  EXPECT_EQ(game->score, 0);
 }
 
 TEST_F(HitTest, DestructionStopsTheTestsFromTheNextFrameButCollectsThisFramesCapsule) {

@@ -145,7 +145,7 @@ TEST_F(PlayScene, EachHudElementLandsOnItsOwnPixels) {
     };
   };
   const Case cases[] = {
-      {"the first hit point's pip", 2, hp(0), hp(1), 150, 5, SheetSShot, 6, Keyed},
+      {"the first hit point's pip", 1, hp(0), hp(1), 150, 5, SheetSShot, 6, Keyed},
       {"the pips' other cell from the third frame", 3, hp(0), hp(1), 150, 5, SheetSShot, 7, Keyed},
       {"and back from the sixth", 6, hp(0), hp(1), 150, 5, SheetSShot, 6, Keyed},
       {"the tenth pip", 0, hp(9), hp(10), 222, 5, SheetSShot, 6, Keyed},

@@ -313,12 +313,12 @@ TEST(ReplayChecksum, SeesTheStateAndIgnoresInactiveRecords) {
 
 // A replay checks a played-back game against its recording only through this sum: a fault in any
 // part it covers must change it. Each row changes one part of a game that has a live record in
-// every pool, starting again from the same saved state.
+// every pool (the enemy's in slot 0), starting again from the same saved state.
 TEST(ReplayChecksum, EveryPartItCoversChangesIt) {
   FillTrigTables();
   testing_support::FakeWindow window;
   Game game(&window);
-  game.enemies->records[3].active = 1;
+  game.enemies->records[0].active = 1;
   game.playerShots->records[5].active = 1;
   game.enemyShots->records[7].active = 1;
   game.items->records[2].active = 1;
@@ -364,16 +364,16 @@ TEST(ReplayChecksum, EveryPartItCoversChangesIt) {
       CHANGE(g.player->frame += 1),
       CHANGE(g.player->formation += 1),
       CHANGE(g.player->missileTurn += 1),
-      CHANGE(g.enemies->records[3].x += 1),
-      CHANGE(g.enemies->records[3].y += 1),
-      CHANGE(g.enemies->records[3].hp += 1),
-      CHANGE(g.enemies->records[3].type += 1),
-      CHANGE(g.enemies->records[3].step += 1),
-      CHANGE(g.enemies->records[3].stepFrames += 1),
-      CHANGE(g.enemies->records[3].age += 1),
-      CHANGE(g.enemies->records[3].flash += 1),
-      CHANGE(g.enemies->records[3].lockedOn += 1),
-      CHANGE(std::swap(g.enemies->records[3], g.enemies->records[4])),
+      CHANGE(g.enemies->records[0].x += 1),
+      CHANGE(g.enemies->records[0].y += 1),
+      CHANGE(g.enemies->records[0].hp += 1),
+      CHANGE(g.enemies->records[0].type += 1),
+      CHANGE(g.enemies->records[0].step += 1),
+      CHANGE(g.enemies->records[0].stepFrames += 1),
+      CHANGE(g.enemies->records[0].age += 1),
+      CHANGE(g.enemies->records[0].flash += 1),
+      CHANGE(g.enemies->records[0].lockedOn += 1),
+      CHANGE(std::swap(g.enemies->records[0], g.enemies->records[1])),
       CHANGE(g.playerShots->records[5].trailX[0] += 1),
       CHANGE(g.playerShots->records[5].trailY[0] += 1),
       CHANGE(g.playerShots->records[5].vx += 1),
