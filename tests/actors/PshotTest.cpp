@@ -25,12 +25,19 @@ class PshotTest : public ActorWorld {
 TEST_F(PshotTest, PoolTakesTheLowestFreeSlotAndDropsThe81st) {
   for (int32_t i = 0; i < 81; ++i) shots().Spawn(100, 100, 1, 0, 1, MotionStraight, LookSprite);
   EXPECT_EQ(ActiveShots(), 80);
+  // The slot freed has flown and held a missile with its target: a new shot there starts afresh.
+  for (int32_t i = 0; i < 3; ++i) shots().Update();
+  shot(17).motion = MotionHoming;
+  shot(17).look = LookMissile;
+  shot(17).target = 5;
   shot(17).active = 0;
   shots().Spawn(5, 6, 7, 8, 6, MotionStraight, LookSprite);
   EXPECT_EQ(shot(17).trailX[13], 5.0f);
   EXPECT_EQ(shot(17).trailY[0], 6.0f);
   EXPECT_EQ(shot(17).vy, 8.0f);
   EXPECT_EQ(shot(17).kind, 6);
+  EXPECT_EQ(shot(17).motion, MotionStraight);
+  EXPECT_EQ(shot(17).look, LookSprite);
   EXPECT_EQ(shot(17).age, 0);
   EXPECT_EQ(shot(17).target, 0.0f);
 }
@@ -104,33 +111,43 @@ TEST_F(PshotTest, MissileFlyRuleAndTheEmptyScreenPoint) {
   EXPECT_FLOAT_EQ(shot(0).trailX[0], 118.5f);
   EXPECT_FLOAT_EQ(shot(0).vx, 3 + (400 - 118.5f) * 6 * 0.0005f);
   EXPECT_FLOAT_EQ(shot(0).vy, (120 - 100) * 6 * 0.0005f);
+
+  // Downward alike.
+  shots().Spawn(100, 100, 0, 3, 0, MotionHoming, LookMissile);
+  for (int32_t i = 0; i < 6; ++i) shots().Update();
+  EXPECT_EQ(shot(1).trailY[0], 118.0f);
+  EXPECT_EQ(shot(1).trailY[1], 115.0f);
 }
 
 TEST_F(PshotTest, TargetsOutsideTheUpperFieldCountAsNoTarget) {
-  // A missile after an enemy below y 200 flies exactly like one with no enemy at all.
-  PutEnemy(3, 250, 210);
-  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+  // A missile after an enemy outside x 0 to 320, y 0 to 200 flies exactly like one with no enemy
+  // at all; on the edges the enemy pulls it.
+  struct Row {
+    float x, y;
+    bool pulls;
+  };
+  const Row rows[] = {{-1, 100, false},  {0, 100, true},  {321, 100, false}, {320, 100, true},
+                      {250, -1, false},  {250, 0, true},  {250, 201, false}, {250, 200, true},
+                      {250, 210, false}, {250, 190, true}};
   const ActorContext context{*draw, *input, random};
-  Pshot lonely(context);
   Enemy none(context);
-  lonely.enemies = &none;
-  lonely.Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
-  for (int32_t i = 0; i < 30; ++i) {
-    shots().Update();
-    lonely.Update();
-    ASSERT_EQ(shot(0).trailX[0], lonely.records[0].trailX[0]) << i;
-    ASSERT_EQ(shot(0).trailY[0], lonely.records[0].trailY[0]) << i;
+  for (const Row& r : rows) {
+    shot(0).active = 0;
+    PutEnemy(3, r.x, r.y);
+    shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+    Pshot lonely(context);
+    lonely.enemies = &none;
+    lonely.Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+    bool apart = false;
+    for (int32_t i = 0; i < 30; ++i) {
+      shots().Update();
+      lonely.Update();
+      apart |= shot(0).trailX[0] != lonely.records[0].trailX[0] ||
+               shot(0).trailY[0] != lonely.records[0].trailY[0];
+    }
+    EXPECT_EQ(apart, r.pulls) << r.x << ", " << r.y;
+    EXPECT_EQ(shot(0).target, 3.0f) << r.x << ", " << r.y << ": chosen all the same";
   }
-  EXPECT_EQ(shot(0).target, 3.0f) << "chosen all the same";
-
-  PutEnemy(3, 250, 190);
-  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
-  lonely.Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
-  for (int32_t i = 0; i < 8; ++i) {
-    shots().Update();
-    lonely.Update();
-  }
-  EXPECT_NE(shot(1).trailY[0], lonely.records[1].trailY[0]);
 }
 
 TEST_F(PshotTest, MissilesSpreadOverUnlockedEnemiesThenShare) {
@@ -156,6 +173,29 @@ TEST_F(PshotTest, MissilesSpreadOverUnlockedEnemiesThenShare) {
   shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
   shots().Update();
   EXPECT_EQ(shot(3).target, 2.0f);
+}
+
+TEST_F(PshotTest, AnUnlockedEnemyInSlotZeroIsPreferredAndATargetIsKept) {
+  // A nearer enemy that another missile has locked loses to slot 0, which nothing has.
+  PutEnemy(0, 300, 100);
+  PutEnemy(5, 120, 100);
+  world->enemies.records[5].lockedOn = 1;
+  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+  shots().Update();
+  EXPECT_EQ(shot(0).target, 0.0f);
+  EXPECT_TRUE(world->enemies.records[0].lockedOn);
+
+  // A missile holds on to its target while it lives, though an unlocked enemy comes nearer.
+  for (EnemyRecord& e : world->enemies.records) e.active = 0;
+  shot(0).active = 0;
+  PutEnemy(1, 300, 100);
+  shots().Spawn(100, 100, 3, 0, 0, MotionHoming, LookMissile);
+  shots().Update();
+  ASSERT_EQ(shot(0).target, 1.0f);
+  PutEnemy(2, 150, 100);
+  shots().Update();
+  EXPECT_EQ(shot(0).target, 1.0f);
+  EXPECT_FALSE(world->enemies.records[2].lockedOn);
 }
 
 TEST_F(PshotTest, TiesGoToTheHigherSlotAndSlotZeroIsChosenAgain) {
@@ -257,6 +297,33 @@ TEST_F(PshotTest, BothLooks) {
         << j;
   }
   EXPECT_EQ(recorder.calls[7], (DrawCall{6, 4, SheetMyShotW3, 0, Add, 255}));
+}
+
+// Every kind drawn as a sprite: its sheet and cell, placed so that its hit box is centred on
+// the shot (the lasers' pictures are wider and taller than their boxes).
+TEST_F(PshotTest, EachKindIsDrawnWithItsSpriteAboutItsBox) {
+  struct Row {
+    int32_t kind, sheet, cell, width, height;
+  };
+  const Row rows[] = {
+      {0, SheetMyShotH, 0, 16, 16},   {1, SheetMyShotS, 0, 16, 16},
+      {2, SheetMyShotS, 1, 16, 16},   {3, SheetMyShotS, 2, 16, 16},
+      {4, SheetMyShotL1, 0, 128, 2},  {5, SheetMyShotL2, 0, 128, 2},
+      {6, SheetMyShotW3, 0, 8, 32},   {7, SheetMyShotW3, 1, 8, 32},
+      {8, SheetMyShotW2, 0, 16, 48},  {9, SheetMyShotW2, 1, 16, 48},
+      {10, SheetMyShotW2, 2, 16, 48}, {11, SheetMyShotW1, 0, 16, 64},
+      {12, SheetMyShotW1, 1, 16, 64}, {13, SheetMyShotW1, 2, 16, 64},
+  };
+  for (const Row& r : rows) {
+    shot(0).active = 0;
+    shots().Spawn(200, 120, 0, 0, r.kind, MotionStraight, LookSprite);
+    recorder.calls.clear();
+    shots().Draw();
+    ASSERT_EQ(recorder.calls.size(), 1u) << "kind " << r.kind;
+    EXPECT_EQ(recorder.calls[0],
+              (DrawCall{200 - r.width / 2, 120 - r.height / 2, r.sheet, r.cell, Add, 255}))
+        << "kind " << r.kind;
+  }
 }
 
 }  // namespace

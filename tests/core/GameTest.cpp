@@ -2,6 +2,7 @@
 // presentation choice and pacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -294,6 +295,35 @@ TEST_F(GameObject, EachPacedFrameSleepsOnceToItsDeadlineWithoutPolling) {
     EXPECT_EQ(still.sleeps, std::vector<int32_t>{26 - work}) << "after " << work << " ms of work";
     EXPECT_EQ(game->frameMark, mark + 26) << "after " << work << " ms of work";
     EXPECT_LE(still.reads - reads, 4) << "after " << work << " ms of work: the wait polls";
+  }
+}
+
+// The frame is held while the clock reads at most 25 ms past the mark, and it goes at once at
+// 26; the signed difference keeps that true where the 32-bit reading wraps.
+TEST_F(GameObject, AFrameGoesOnlyOnceTheClockIsMoreThan25MsPastTheMark) {
+  struct Case {
+    const char* name;
+    int32_t mark, work;
+    std::vector<int32_t> sleeps;
+  } cases[] = {
+      {"25 ms after the mark it waits 1 ms", 5000, 25, {1}},
+      {"26 ms after it goes", 5000, 26, {}},
+      {"before the wrap, 25 ms", INT32_MAX - 10, 25, {1}},
+      {"across the wrap, 26 ms", INT32_MAX - 10, 26, {}},
+  };
+  StillClock still;
+  start.clock = &still;
+  game.reset();
+  game = std::make_unique<Game>(&window, start);
+  for (const Case& c : cases) {
+    game->frameMark = c.mark;
+    still.now = static_cast<int32_t>(static_cast<uint32_t>(c.mark) + static_cast<uint32_t>(c.work));
+    still.sleeps.clear();
+    game->Frame();
+    EXPECT_EQ(still.sleeps, c.sleeps) << c.name;
+    const int32_t paced = std::max(c.work, 26);
+    EXPECT_EQ(game->frameMark, static_cast<int32_t>(static_cast<uint32_t>(c.mark) + paced))
+        << c.name;
   }
 }
 

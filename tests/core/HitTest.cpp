@@ -67,6 +67,7 @@ class HitTest : public ::testing::Test {
     Fresh();
   }
   // A new game object on the play scene with the ship placed at (100, 100), no longer blinking.
+  // It came from the far corner: only the head of its trail is where it is.
   void Fresh() {
     game.reset();
     game = std::make_unique<Game>(&window);
@@ -75,7 +76,9 @@ class HitTest : public ::testing::Test {
       ASSERT_TRUE(game->chsound->Parse(wave.data(), wave.size()));
     }
     game->scene = ScenePlay;
-    game->player->Place(100, 100, true);
+    game->player->Place(-1000, -1000, true);
+    game->player->trailX[0] = 100;
+    game->player->trailY[0] = 100;
     game->player->invulnerable = 0;
     audio.plays = 0;
   }
@@ -213,6 +216,14 @@ TEST_F(HitTest, TrailShotsHitAndGrazeWithPointsOneToElevenAndStay) {
   game->HitPlayer();
   EXPECT_EQ(game->score, 10);
   EXPECT_EQ(ship().hp, 10);
+
+  // A shot without a trail is its head alone, wherever its other points lie.
+  Fresh();
+  Bullet(300, 100, 9);
+  eshot(0).trailX[5] = 100;
+  game->HitPlayer();
+  EXPECT_EQ(ship().hp, 10);
+  EXPECT_EQ(game->score, 0);
 }
 
 TEST_F(HitTest, DestructionStopsTheTestsFromTheNextFrameButCollectsThisFramesCapsule) {
@@ -322,6 +333,52 @@ TEST_F(HitTest, BoxesWithIntegerEdges) {
   }
 }
 
+// Every shot kind against every enemy type the stage spawns, centre to centre: where the two
+// boxes touch on any side the shot hits with its kind's damage, one pixel farther it misses. The
+// shots and missiles (kinds 0 to 3) are spent by a hit; the lasers and waves fly on. Only the
+// head of a shot's trail counts.
+TEST_F(HitTest, EachShotKindHitsWithinItsBoxOnEverySide) {
+  struct Kind {
+    int32_t kind, damage, width, height;
+  };
+  const Kind kinds[] = {
+      {0, 5, 16, 16},  {1, 10, 16, 16}, {2, 10, 16, 16}, {3, 10, 16, 16}, {4, 10, 128, 2},
+      {5, 10, 128, 2}, {6, 20, 8, 32},  {7, 10, 8, 32},  {8, 10, 16, 48}, {9, 5, 16, 48},
+      {10, 5, 16, 48}, {11, 5, 16, 64}, {12, 5, 16, 64}, {13, 5, 16, 64},
+  };
+  const int32_t enemyBox = 16;  // every type the stage spawns, 0 to 5
+  struct Side {
+    const char* name;
+    int32_t x, y;
+  };
+  const Side sides[] = {{"right", 1, 0}, {"left", -1, 0}, {"below", 0, 1}, {"above", 0, -1}};
+  for (int32_t type = 0; type < 6; ++type) {
+    for (const Kind& k : kinds) {
+      for (const Side& side : sides) {
+        for (const int32_t beyond : {0, 1}) {
+          const bool hit = beyond == 0;
+          const float dx = side.x * ((enemyBox + k.width) / 2 + beyond);
+          const float dy = side.y * ((enemyBox + k.height) / 2 + beyond);
+          for (PlayerShotRecord& r : game->playerShots->records) r.active = 0;
+          PutEnemy(7, 200, 100, 1000);
+          enemy(7).type = type;
+          game->score = 0;
+          game->playerShots->Spawn(200 + dx, 100 + dy, 0, 0, k.kind,
+                                   k.kind == 0 ? MotionHoming : MotionStraight,
+                                   k.kind == 0 ? LookMissile : LookSprite);
+          for (int32_t e = 1; e < 14; ++e) pshot(0).trailX[e] = pshot(0).trailY[e] = -500;
+          game->HitEnemies();
+          SCOPED_TRACE(testing::Message() << "type " << type << ", kind " << k.kind << ", "
+                                          << side.name << (hit ? ", touching" : ", 1 px apart"));
+          EXPECT_EQ(enemy(7).hp, 1000 - (hit ? k.damage : 0));
+          EXPECT_EQ(game->score, hit ? 10 : 0);
+          EXPECT_EQ(pshot(0).active != 0, !hit || k.kind >= 4);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(HitTest, PiercingShotsHurtInEveryOverlappingFrame) {
   PutEnemy(0, 200, 100, 100);
   game->playerShots->Spawn(200, 100, 10, 0, 6, MotionStraight, LookSprite);  // the wave, 20 per hit
@@ -422,6 +479,31 @@ TEST_F(HitTest, LaserKillsAreSilent) {
   EXPECT_EQ(Explosions(0), 1);
   EXPECT_EQ(Capsules(), 1);
   EXPECT_EQ(game->score, 20 + 400);
+}
+
+TEST_F(HitTest, AnEnemyGoesAtNoHitPointsLeftAndLivesOnWithOne) {
+  struct Row {
+    const char* name;
+    bool laser;
+    int32_t hp;
+    bool destroyed;
+  };
+  const Row rows[] = {
+      {"a shot of 10 leaves 1", false, 11, false},
+      {"a shot of 10 leaves none", false, 10, true},
+      {"the laser's 50 leaves 1", true, 51, false},
+      {"the laser's 50 leaves none", true, 50, true},
+  };
+  for (const Row& r : rows) {
+    Fresh();
+    ship().laserOn = r.laser;
+    PutEnemy(0, 200, 100, r.hp);
+    if (!r.laser) game->playerShots->Spawn(200, 100, 12, 0, 1, MotionStraight, LookSprite);
+    game->HitEnemies();
+    EXPECT_EQ(enemy(0).active == 0, r.destroyed) << r.name;
+    EXPECT_EQ(Explosions(0), r.destroyed ? 1 : 0) << r.name;
+    EXPECT_EQ(game->score, 10 + (r.destroyed ? 400 : 0)) << r.name;
+  }
 }
 
 TEST_F(HitTest, TheShipIsNotTestedWhileInactive) {

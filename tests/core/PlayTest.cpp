@@ -1,11 +1,15 @@
 // The play scene: the HUD, and the end countdown that shows "GAME OVER" and returns to the title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "actors/Enemy.h"
 #include "actors/Player.h"
+#include "core/GameState.h"
 #include "draw/Chdraw.h"
 #include "music/Chmidi.h"
 #include "stage/Stage.h"
@@ -116,6 +120,91 @@ TEST_F(PlayScene, PowerUpBarHighlightsTheSlotTheNextPowerUpTakes) {
         EXPECT_EQ(bars[0].level, 64) << "a dim bar over an exhausted slot";
       }
     }
+  }
+}
+
+// Each HUD element in the picture itself. Two frames run from the same saved moment, the second
+// with one value changed: only pixels under the colour of the element's new sprite at its place
+// change, and they reach every side of that colour. A keyed sprite shows its cell's own pixels
+// there; an added one over a bright background may leave some as they were.
+TEST_F(PlayScene, EachHudElementLandsOnItsOwnPixels) {
+  using Change = std::function<void(Player&, int32_t & score)>;
+  struct Case {
+    const char* name;
+    int32_t frameCount;
+    Change before, after;
+    int32_t x, y, slot, cell;
+    DrawMode mode;
+  };
+  const auto hp = [](int32_t n) -> Change { return [n](Player& p, int32_t&) { p.hp = n; }; };
+  const auto score = [](int32_t n) -> Change { return [n](Player&, int32_t& s) { s = n; }; };
+  const auto power = [](int32_t count, int32_t stock) -> Change {
+    return [count, stock](Player& p, int32_t&) {
+      p.powerCount = count;
+      p.powerStock[4] = stock;
+    };
+  };
+  const Case cases[] = {
+      {"the first hit point's pip", 1, hp(0), hp(1), 150, 5, SheetSShot, 6, Keyed},
+      {"the pips' other cell from the third frame", 3, hp(0), hp(1), 150, 5, SheetSShot, 7, Keyed},
+      {"and back from the sixth", 6, hp(0), hp(1), 150, 5, SheetSShot, 6, Keyed},
+      {"the tenth pip", 0, hp(9), hp(10), 222, 5, SheetSShot, 6, Keyed},
+      {"a second score digit", 0, score(3), score(33), 66, 5, SheetLFont, Telop::GlyphCell('3'),
+       Keyed},
+      {"the bar over the slot the fifth power-up takes", 0, power(0, 1), power(5, 1), 262, 74,
+       SheetPowerUp, 0, Add},
+      {"the fifth slot's label lit by its stock", 0, power(0, 0), power(0, 1), 262, 74,
+       SheetPowerUp, 5, Add},
+  };
+  auto state = std::make_unique<GameState>();
+  auto picture = std::make_unique<DrawPicture>();
+  game->SaveState(state.get());
+  game->SavePicture(picture.get());
+  auto frameWith = [&](int32_t frameCount, const Change& change) {
+    game->RestoreState(*state);
+    game->RestorePicture(*picture);
+    game->frameCount = frameCount;
+    change(*game->player, game->score);
+    game->Frame();
+    return window.screen->presented.back().pixels;  // the whole 320 x 240 canvas
+  };
+  struct Box {
+    int32_t left = 320, top = 240, right = -1, bottom = -1;
+    void Add(int32_t x, int32_t y) {
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    bool operator==(const Box& o) const {
+      return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint16_t> without = frameWith(c.frameCount, c.before);
+    const std::vector<uint16_t> with = frameWith(c.frameCount, c.after);
+    const SpriteSheet& sheet = game->chdraw->sheets[c.slot];
+    const int32_t cellX = c.cell % sheet.columns * sheet.cellWidth;
+    const int32_t cellY = c.cell / sheet.columns * sheet.cellHeight;
+    Box colour, changed;
+    int32_t strays = 0, miscoloured = 0;
+    for (int32_t y = 0; y < 240; ++y) {
+      for (int32_t x = 0; x < 320; ++x) {
+        const int32_t u = x - c.x, v = y - c.y;
+        const bool inCell = u >= 0 && u < sheet.cellWidth && v >= 0 && v < sheet.cellHeight;
+        // Black in a cell is the colour key: it draws nothing.
+        const uint16_t own = inCell ? sheet.surface->PixelAt(cellX + u, cellY + v) : 0;
+        const bool change = without[y * 320 + x] != with[y * 320 + x];
+        if (own != 0) colour.Add(x, y);
+        if (change) changed.Add(x, y);
+        strays += change && own == 0;
+        miscoloured += c.mode == Keyed && own != 0 && with[y * 320 + x] != own;
+      }
+    }
+    ASSERT_GE(colour.right, 0) << "the cell has colour";
+    EXPECT_EQ(strays, 0) << "pixels changed off the sprite";
+    EXPECT_TRUE(changed == colour) << "changed x " << changed.left << ".." << changed.right
+                                   << ", y " << changed.top << ".." << changed.bottom;
+    EXPECT_EQ(miscoloured, 0);
   }
 }
 

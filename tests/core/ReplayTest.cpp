@@ -3,11 +3,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 
+#include "actors/Bomb.h"
 #include "actors/Enemy.h"
+#include "actors/Eshot.h"
+#include "actors/Item.h"
 #include "actors/Player.h"
+#include "actors/Pshot.h"
 #include "core/Game.h"
+#include "core/GameState.h"
 #include "core/Replay.h"
+#include "stage/Back.h"
+#include "stage/Stage.h"
+#include "stage/Telop.h"
 #include "support/FakeWindow.h"
 
 namespace {
@@ -297,6 +307,107 @@ TEST(ReplayChecksum, SeesTheStateAndIgnoresInactiveRecords) {
   game.score -= 10;
   game.player->trailX[0] += 1;
   EXPECT_NE(GameChecksum(game), start);
+}
+
+// A replay checks a played-back game against its recording only through this sum: a fault in any
+// part it covers must change it. Each row changes one part of a game that has a live record in
+// every pool (the enemy's in slot 0), starting again from the same saved state.
+TEST(ReplayChecksum, EveryPartItCoversChangesIt) {
+  testing_support::FakeWindow window;
+  Game game(&window);
+  game.enemies->records[0].active = 1;
+  game.playerShots->records[5].active = 1;
+  game.enemyShots->records[7].active = 1;
+  game.items->records[2].active = 1;
+  game.bombs->records[4].active = 1;
+  game.telops->lines[1].active = 1;
+  auto saved = std::make_unique<GameState>();
+  game.SaveState(saved.get());
+  const uint32_t base = GameChecksum(game);
+
+  struct Row {
+    const char* part;
+    std::function<void(Game&)> change;
+  };
+#define CHANGE(statement)                   \
+  Row {                                     \
+#statement, [](Game & g) { statement; } \
+  }
+  const Row rows[] = {
+      CHANGE(g.scene = ScenePlay),
+      CHANGE(g.endCountdown += 1),
+      CHANGE(g.frameCount += 1),
+      CHANGE(g.fadeCount += 1),
+      CHANGE(g.jitterCount += 1),
+      CHANGE(g.score += 1),
+      CHANGE(g.settings.difficulty = DifficultyHard),
+      CHANGE(g.settings.screenMode = ScreenWindow),
+      CHANGE(g.settings.soundOn = 0),
+      CHANGE(g.settings.musicOn = 0),
+      CHANGE(g.settings.effectsOn = 0),
+      CHANGE(g.stage->remaining += 1),
+      CHANGE(g.background->scroll += 1),
+      CHANGE(g.chdraw->randomIndex += 1),
+      CHANGE(g.player->active += 1),
+      CHANGE(g.player->controllable += 1),
+      CHANGE(g.player->trailX[0] += 1),
+      CHANGE(g.player->trailY[0] += 1),
+      CHANGE(g.player->invulnerable += 1),
+      CHANGE(g.player->hp += 1),
+      CHANGE(g.player->powerCount += 1),
+      CHANGE(g.player->powerStock[0] += 1),
+      CHANGE(g.player->powerStock[8] += 1),
+      CHANGE(g.player->laserOn += 1),
+      CHANGE(g.player->frame += 1),
+      CHANGE(g.player->formation += 1),
+      CHANGE(g.player->missileTurn += 1),
+      CHANGE(g.enemies->records[0].x += 1),
+      CHANGE(g.enemies->records[0].y += 1),
+      CHANGE(g.enemies->records[0].hp += 1),
+      CHANGE(g.enemies->records[0].type += 1),
+      CHANGE(g.enemies->records[0].step += 1),
+      CHANGE(g.enemies->records[0].stepFrames += 1),
+      CHANGE(g.enemies->records[0].age += 1),
+      CHANGE(g.enemies->records[0].flash += 1),
+      CHANGE(g.enemies->records[0].lockedOn += 1),
+      CHANGE(std::swap(g.enemies->records[0], g.enemies->records[1])),
+      CHANGE(g.playerShots->records[5].trailX[0] += 1),
+      CHANGE(g.playerShots->records[5].trailY[0] += 1),
+      CHANGE(g.playerShots->records[5].vx += 1),
+      CHANGE(g.playerShots->records[5].vy += 1),
+      CHANGE(g.playerShots->records[5].kind += 1),
+      CHANGE(g.playerShots->records[5].age += 1),
+      CHANGE(std::swap(g.playerShots->records[5], g.playerShots->records[6])),
+      CHANGE(g.enemyShots->records[7].trailX[0] += 1),
+      CHANGE(g.enemyShots->records[7].trailY[0] += 1),
+      CHANGE(g.enemyShots->records[7].vx += 1),
+      CHANGE(g.enemyShots->records[7].vy += 1),
+      CHANGE(g.enemyShots->records[7].kind += 1),
+      CHANGE(g.enemyShots->records[7].age += 1),
+      CHANGE(std::swap(g.enemyShots->records[7], g.enemyShots->records[8])),
+      CHANGE(g.items->records[2].x += 1),
+      CHANGE(g.items->records[2].y += 1),
+      CHANGE(g.items->records[2].age += 1),
+      CHANGE(std::swap(g.items->records[2], g.items->records[3])),
+      CHANGE(g.bombs->records[4].x += 1),
+      CHANGE(g.bombs->records[4].y += 1),
+      CHANGE(g.bombs->records[4].kind = BombShipHit),
+      CHANGE(g.bombs->records[4].age += 1),
+      CHANGE(g.bombs->records[4].variant += 1),
+      CHANGE(std::swap(g.bombs->records[4], g.bombs->records[5])),
+      CHANGE(g.telops->lines[1].x += 1),
+      CHANGE(g.telops->lines[1].y += 1),
+      CHANGE(g.telops->lines[1].age += 1),
+      CHANGE(g.telops->lines[1].spread += 1),
+      CHANGE(std::swap(g.telops->lines[1], g.telops->lines[2])),
+  };
+#undef CHANGE
+  for (const Row& r : rows) {
+    game.RestoreState(*saved);
+    ASSERT_EQ(GameChecksum(game), base) << "restored before " << r.part;
+    r.change(game);
+    EXPECT_NE(GameChecksum(game), base) << r.part;
+  }
 }
 
 }  // namespace
