@@ -181,13 +181,15 @@ TEST_F(EnemyPath, TheLastStepFliesRightAtSixAFrame) {
   }
 }
 
-TEST_F(EnemyPath, TypeThreesWaveRepeatsEveryTwentySteps) {
+TEST_F(EnemyPath, TypeThreesWaveRepeatsEveryTwentyStepsThenItHoldsStill) {
   // From step 28 on, four frames a step, two pixels left a frame, the rise and fall of one
-  // period: each later step moves as the one twenty steps before it.
+  // period: each later step moves as the one twenty steps before it. After step 102 come the
+  // steps not written out, one still frame each, up to the last, 255.
   const std::vector<Move> moves = Moves(3, 600);
-  std::vector<std::vector<Move>> byStep(103);
-  for (const Move& m : moves) {
-    if (m.step < 103) byStep[m.step].push_back({0, m.dx, m.dy});
+  std::vector<std::vector<Move>> byStep(256);
+  for (const Move& m : moves) byStep[m.step].push_back({0, m.dx, m.dy});
+  for (int32_t step = 103; step < 256; ++step) {
+    EXPECT_EQ(byStep[step], (std::vector<Move>{{0, 0, 0}})) << "step " << step;
   }
   const float rise[20] = {0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, -2, -2, -3, -4, -5, -4, -3, -2, -1};
   for (int32_t step = 28; step < 103; ++step) {
