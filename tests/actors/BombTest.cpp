@@ -48,6 +48,13 @@ TEST_F(BombTest, RingsWithEffectsOn) {
         << j;
   }
 
+  // Age 23: the last piece has turned to 140 degrees, 23 pixels out.
+  bomb(0).age = 23;
+  recorder.calls.clear();
+  bombs().Draw();
+  ASSERT_EQ(recorder.calls.size(), 4u);
+  EXPECT_EQ(recorder.calls[3], (DrawCall{58, 90, SheetBomb, 17, Add, 25}));
+
   // Kind 2: sixteen pieces, an inner ring at 22 degrees ahead and an outer ring twice as far.
   bomb(0).active = 0;
   bombs().Spawn(100, 100, BombShipDestroyed);
@@ -68,7 +75,7 @@ TEST_F(BombTest, SingleCloudsWithEffectsOffReadLive) {
   bombs().Spawn(100, 100, BombEnemy);
   bombs().Spawn(100, 100, BombShipHit);
   bombs().Spawn(100, 100, BombShipDestroyed);
-  bombs().Spawn(100, 100, static_cast<BombKind>(3));  // no such kind: nothing
+  bombs().Spawn(200, 200, static_cast<BombKind>(3));  // no such kind: nothing
   for (int32_t i = 0; i < 4; ++i) {
     bomb(i).variant = i == 1 ? 1 : 0;
     bomb(i).age = 13;

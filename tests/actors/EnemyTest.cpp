@@ -138,6 +138,66 @@ TEST_F(EnemyTest, TypeTwoIsTheMirrorImage) {
   EXPECT_EQ(eshot(0).kind, 0);
 }
 
+// Each frame's move of an enemy of `type` while its script is at `step`, for `frames` frames
+// from the step's start; the enemy is kept inside the band.
+class EnemyPath : public EnemyTest {
+ protected:
+  struct Move {
+    int32_t step;
+    float dx, dy;
+    bool operator==(const Move& o) const { return step == o.step && dx == o.dx && dy == o.dy; }
+  };
+  std::vector<Move> Moves(int32_t type, int32_t frames) {
+    PlaceShip(46, 100);
+    enemies().Spawn(300, 120, type, false);
+    std::vector<Move> moves;
+    for (int32_t f = 0; f < frames && enemy(0).active; ++f) {
+      const int32_t step = enemy(0).step;
+      const float x = enemy(0).x, y = enemy(0).y;
+      enemies().Update();
+      moves.push_back({step, enemy(0).x - x, enemy(0).y - y});
+      if (enemy(0).x < 0 || enemy(0).x > 300) enemy(0).x = 150;
+      TakeShots();
+    }
+    return moves;
+  }
+};
+
+TEST_F(EnemyPath, TheLastStepFliesRightAtSixAFrame) {
+  struct Row {
+    int32_t type, lastStep;
+  };
+  const Row rows[] = {{0, 8}, {1, 3}, {2, 3}, {4, 5}};
+  for (const Row& r : rows) {
+    enemy(0).active = 0;
+    const std::vector<Move> moves = Moves(r.type, 400);
+    int32_t seen = 0;
+    for (const Move& m : moves) {
+      if (m.step != r.lastStep) continue;
+      ++seen;
+      EXPECT_EQ(m, (Move{r.lastStep, 6, 0})) << "type " << r.type;
+    }
+    EXPECT_GT(seen, 10) << "type " << r.type;
+  }
+}
+
+TEST_F(EnemyPath, TypeThreesWaveRepeatsEveryTwentyStepsThenItHoldsStill) {
+  // From step 28 on, four frames a step, two pixels left a frame, the rise and fall of one
+  // period: each later step moves as the one twenty steps before it. After step 102 come the
+  // steps not written out, one still frame each, up to the last, 255.
+  const std::vector<Move> moves = Moves(3, 600);
+  std::vector<std::vector<Move>> byStep(256);
+  for (const Move& m : moves) byStep[m.step].push_back({0, m.dx, m.dy});
+  for (int32_t step = 103; step < 256; ++step) {
+    EXPECT_EQ(byStep[step], (std::vector<Move>{{0, 0, 0}})) << "step " << step;
+  }
+  const float rise[20] = {0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, -2, -2, -3, -4, -5, -4, -3, -2, -1};
+  for (int32_t step = 28; step < 103; ++step) {
+    const Move m{0, -2, rise[(step - 28) % 20]};
+    EXPECT_EQ(byStep[step], (std::vector<Move>(4, m))) << "step " << step;
+  }
+}
+
 TEST_F(EnemyTest, NoAimedShotWhenTheShipSitsOnTheEnemy) {
   PlaceShip(206, 160);
   enemies().Spawn(320, 100, 1, false);

@@ -147,6 +147,26 @@ TEST_F(EshotTest, AHomingShotGoesOnlyWhenItsOldestPointLeaves) {
   }
 }
 
+TEST_F(EshotTest, TheKindsEnemiesFireDrawCentredFromTheirFirstCell) {
+  struct Row {
+    int32_t kind;
+    SheetSlot sheet;
+    int32_t cell, half;
+  };
+  const Row rows[] = {{0, SheetSShot, 0, 4}, {1, SheetSShot, 6, 4},  {2, SheetLShot, 0, 8},
+                      {3, SheetLShot, 6, 8}, {4, SheetLShot, 12, 8}, {5, SheetLShot, 18, 8},
+                      {9, SheetHShot, 3, 8}};
+  for (const Row& r : rows) {
+    shot(0).active = 0;
+    shots().Spawn(100, 50, 0, 0, r.kind, MotionStraight, 0);
+    recorder.calls.clear();
+    shots().Draw();
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0], (DrawCall{100 - r.half, 50 - r.half, r.sheet, r.cell, Keyed, 255}))
+        << r.kind;
+  }
+}
+
 TEST_F(EshotTest, DrawingFollowsTheEffectSettingLive) {
   shots().Spawn(100.5f, 50.5f, 0, 0, 1, MotionStraight, 0);  // 8 x 8, cells from 6
   shots().Spawn(0, 0, 0, 0, 9, MotionHoming, 1);             // 16 x 16, cell 3
@@ -165,10 +185,13 @@ TEST_F(EshotTest, DrawingFollowsTheEffectSettingLive) {
         << i;
   }
 
+  // A straight shot is drawn at its head, which alone moves.
+  shot(0).trailY[0] = 80.5f;
   world->settings.effectsOn = 0;
   recorder.calls.clear();
   shots().Draw();
   ASSERT_EQ(recorder.calls.size(), 25u);
+  EXPECT_EQ(recorder.calls[0], (DrawCall{96, 76, SheetSShot, 6 + 4, Keyed, 255}));
   for (int32_t i = 0; i < 24; ++i) {
     EXPECT_EQ(recorder.calls[1 + i], (DrawCall{192 + i, 22 - i, SheetHShot, 3, Keyed, 255})) << i;
   }

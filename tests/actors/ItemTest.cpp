@@ -39,7 +39,7 @@ TEST_F(ItemTest, StaysInsideTheBand) {
     int32_t angle, y, expected;
   };
   // A kick of 20 up or down: the first update lands 20 away, clamped into 20..240.
-  const Row rows[] = {{270, 30, 20}, {270, 45, 25}, {90, 230, 240}, {90, 215, 235}};
+  const Row rows[] = {{270, 30, 20}, {270, 39, 20}, {270, 45, 25}, {90, 230, 240}, {90, 215, 235}};
   for (const Row& r : rows) {
     item(0).active = 0;
     SeedForAngle(r.angle);

@@ -63,21 +63,45 @@ TEST_F(Background, FirstPlayFrameShowsColumn161AndRow121OfBack1) {
   EXPECT_EQ(At(240, 3), (Channels{2, 2 * 16, 18}));
 }
 
+TEST_F(Background, TheColumnAndTheRowWrapAtTheSheetsEdges) {
+  struct Row {
+    int32_t scroll, y;
+    Channels expected;
+  };
+  // x 96 adds no green of its own: green is twice the column mod 32, blue the band's y mod 16
+  // plus the added row mod 16, both doubled.
+  const Row rows[] = {
+      {120, 0, {4, 2 * 24, 0}},         // column 280, row 240 wrapped to 0
+      {120, 239, {4, 2 * 24, 2 * 15}},  // the band reaches the last canvas row
+      {160, 0, {4, 0, 2 * 8}},          // column 320 wrapped to 0, row 280 to 40
+  };
+  for (const Row& r : rows) {
+    back.Reset(0);
+    back.scroll = r.scroll - 1;
+    back.Scroll();
+    back.Draw();
+    EXPECT_EQ(At(96, r.y), r.expected) << "scroll " << r.scroll << ", y " << r.y;
+  }
+}
+
 TEST_F(Background, SheetsMoveOnAfterTheFramesThatReachTheirMultiples) {
   back.Reset(0);
-  std::vector<int32_t> bandChanges, overlayChanges;
+  std::vector<int32_t> bandChanges, overlayChanges, bandSheets;
   int32_t band = back.bandSheet, overlay = back.overlaySheet;
   for (int32_t s = 1; s <= 960; ++s) {
     back.Scroll();
     back.Draw();
-    if (back.bandSheet != band) bandChanges.push_back(s);
+    if (back.bandSheet != band) {
+      bandChanges.push_back(s);
+      bandSheets.push_back(back.bandSheet);
+    }
     if (back.overlaySheet != overlay) overlayChanges.push_back(s);
     band = back.bandSheet;
     overlay = back.overlaySheet;
   }
   EXPECT_EQ(bandChanges, (std::vector<int32_t>{320, 640, 960}));
   EXPECT_EQ(overlayChanges, (std::vector<int32_t>{240, 480, 720, 960}));
-  EXPECT_EQ(back.bandSheet, 0) << "back to BACK1 after three changes";
+  EXPECT_EQ(bandSheets, (std::vector<int32_t>{1, 2, 0})) << "BACK2, BACK3, then BACK1 again";
   EXPECT_EQ(back.overlaySheet, 1);
 }
 

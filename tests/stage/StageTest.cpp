@@ -287,6 +287,8 @@ TEST_F(StageRunner, TextsUpTo255BytesPassWholeLongerOnesAreCut) {
     ASSERT_EQ(ActiveLines(), 1);
     EXPECT_EQ(LineText(telops.lines[0]), text.substr(0, row.shown));
     EXPECT_EQ(telops.lines[0].text[row.shown], 0);
+    EXPECT_EQ(telops.lines[0].x, 8);
+    EXPECT_EQ(telops.lines[0].y, 16);
     EXPECT_EQ(telops.lines[0].speed, 2.0f);
     EXPECT_EQ(telops.lines[0].delay, 30);
     ASSERT_EQ(ActiveEnemies(), 1);

@@ -110,6 +110,16 @@ TEST_F(Text, AMovingLineIsRemovedPastX480AndAStillOneNeverByX) {
   EXPECT_TRUE(telop.lines[1].active);
 }
 
+TEST_F(Text, SplittingApartEvenLettersRiseAndOddOnesFall) {
+  telop.Spawn(50, 100, 0, "ABCDE", 0);
+  for (int i = 0; i < 10; ++i) telop.Update();
+  const std::vector<Draw> d = DrawFrame();
+  ASSERT_GE(d.size(), 5u);
+  EXPECT_LT(d[0].y, 60);
+  EXPECT_GT(d[1].y, 140);
+  for (size_t j = 2; j < 5; ++j) EXPECT_EQ(d[j].y, d[j % 2].y) << j;
+}
+
 TEST_F(Text, ALineFeedStartsTheNextRowAtTheLinesX) {
   telop.Spawn(50, 60, 0, "AB\nCD", 1000);
   for (int i = 0; i < 10; ++i) telop.Update();
