@@ -14,6 +14,7 @@
 #include "actors/Pshot.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "input/Chinput.h"
 #include "stage/Telop.h"
 #include "support/FakeClock.h"
@@ -163,6 +164,20 @@ TEST_F(GameObject, TheTitlePictureIsDrawnAndSnapshottedAtStartUp) {
     for (int x = 0; x < 320; ++x) anyLight |= game->chdraw->effectSurface->PixelAt(x, y) != 0;
   }
   EXPECT_TRUE(anyLight);
+  // It is the base picture with both layers added over it: drawn again the same way on a black
+  // canvas, it matches pixel for pixel (added first, the base would cover the first layer).
+  Chdraw& draw = *game->chdraw;
+  ASSERT_TRUE(draw.canvas->Fill(0));
+  draw.DrawSprite(0, 0, SheetTitle, 0, Keyed, 255);
+  draw.DrawSprite(0, 0, SheetTitle, 1, Add, 255);
+  draw.DrawSprite(0, 0, SheetTitle, 2, Add, 255);
+  int32_t differing = 0;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      differing += draw.canvas->PixelAt(x, y) != draw.effectSurface->PixelAt(x, y);
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(GameObject, ResetClearsEveryPoolAndTheTwoCountersOnly) {

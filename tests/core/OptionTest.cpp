@@ -2,7 +2,11 @@
 // display re-created only when Screen was touched.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "common/Trig.h"
 #include "draw/Chdraw.h"
+#include "draw/SheetSlot.h"
 #include "support/SceneFixture.h"
 
 namespace {
@@ -158,6 +162,88 @@ TEST_F(OptionScene, TheThreeScreenModesOnReturn) {
       EXPECT_EQ(last, (platform::Rect{160, 120, 480, 360})) << c.mode;
     }
   }
+}
+
+using Draw = testing_support::SpriteDraw;
+
+// The picture of the option screen: its sheet over the title, the cursor on each row, and the
+// cell that names each setting's value beside it.
+TEST_F(OptionScene, TheCursorAndEachValueSitOnTheirRows) {
+  testing_support::DrawRecorder rec;
+  game->chdraw->observer = &rec;
+  game->scene = SceneOption;
+  struct Case {
+    int32_t row;
+    Difficulty difficulty;
+    ScreenMode screen;
+    uint8_t sound, music, effects;
+    int32_t cursorX, cursorY;
+  } cases[] = {
+      {OptionDifficulty, DifficultyEasy, ScreenDoubled, 1, 0, 1, 10, 63},
+      {OptionScreen, DifficultyHard, ScreenUnscaled, 0, 1, 0, 10, 91},
+      {OptionEffect, DifficultyNormal, ScreenWindow, 0, 0, 1, 10, 175},
+      {OptionReturn, DifficultyEasy, ScreenDoubled, 1, 1, 0, 104, 203},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    game->optionCursor = c.row;
+    game->settings.difficulty = c.difficulty;
+    game->settings.screenMode = c.screen;
+    game->settings.soundOn = c.sound;
+    game->settings.musicOn = c.music;
+    game->settings.effectsOn = c.effects;
+    rec.draws.clear();
+    game->Option();
+    const std::vector<Draw> sheet = rec.Slot(SheetOption);
+    ASSERT_EQ(sheet.size(), 1u);
+    EXPECT_TRUE(sheet[0].x == 0 && sheet[0].y == 0 && sheet[0].cell == 0 && sheet[0].mode == Add &&
+                sheet[0].level == 255);
+    const std::vector<Draw> cursor = rec.Slot(SheetSelect);
+    ASSERT_EQ(cursor.size(), 1u);
+    EXPECT_EQ(cursor[0].x, c.cursorX);
+    EXPECT_EQ(cursor[0].y, c.cursorY);
+    const std::vector<Draw> values = rec.Slot(SheetOptionText);
+    ASSERT_EQ(values.size(), 5u);
+    const int32_t cells[5] = {c.difficulty, c.screen + 3, 7 - c.sound, 7 - c.music, 7 - c.effects};
+    for (int32_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(values[i].x, 160) << i;
+      EXPECT_EQ(values[i].y, 64 + 28 * i) << i;
+      EXPECT_EQ(values[i].cell, cells[i]) << i;
+      EXPECT_EQ(values[i].mode, Add) << i;
+      EXPECT_EQ(values[i].level, 255) << i;
+    }
+  }
+  game->chdraw->observer = nullptr;
+}
+
+// The three level and three upright stripes cross where the title's glows would orbit, about
+// the screen's middle, frame after frame.
+TEST_F(OptionScene, StripesFollowTheWobblingOrbit) {
+  testing_support::DrawRecorder rec;
+  game->chdraw->observer = &rec;
+  game->scene = SceneOption;
+  game->optionAngle = 0;
+  testing_support::MenuOrbit orbit;
+  for (int32_t n = 0; n < 400; ++n) {
+    rec.draws.clear();
+    game->frameCount = n;
+    game->Option();
+    int32_t angles[3];
+    orbit.Step(n, angles);
+    const std::vector<Draw> level = rec.Slot(SheetHStripe);
+    const std::vector<Draw> upright = rec.Slot(SheetVStripe);
+    ASSERT_EQ(level.size(), 3u);
+    ASSERT_EQ(upright.size(), 3u);
+    for (int32_t k = 0; k < 3; ++k) {
+      ASSERT_EQ(level[k].y, static_cast<int32_t>(SinTable[angles[k]] * orbit.ry + 118))
+          << "n " << n << " stripe " << k;
+      ASSERT_EQ(upright[k].x, static_cast<int32_t>(CosTable[angles[k]] * orbit.rx + 158))
+          << "n " << n << " stripe " << k;
+      ASSERT_EQ(level[k].cell, k);
+      ASSERT_EQ(upright[k].cell, k);
+    }
+  }
+  game->chdraw->observer = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The title scene: the menu cursor and its lock, the choices, the glows and the cursor pulse.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "actors/Enemy.h"
@@ -185,6 +186,49 @@ TEST_F(TitleScene, GlowsOrbitTheCentreAThirdOfATurnApart) {
   game->frameCount = 127;
   game->Title();
   EXPECT_EQ(rec.Slot(SheetSun)[0].level, 0) << "the glow fades out at n = 127";
+  game->chdraw->observer = nullptr;
+}
+
+// Away from n = 0 the wobble and both radii take part: a few hundred frames in a row follow the
+// orbit frame by frame, the angle carried over from one frame to the next.
+TEST_F(TitleScene, GlowsFollowTheWobblingOrbitFrameAfterFrame) {
+  Recorder rec;
+  game->chdraw->observer = &rec;
+  testing_support::MenuOrbit orbit;
+  game->titleAngle = 0;
+  for (int32_t n = 0; n < 400; ++n) {
+    rec.draws.clear();
+    game->frameCount = n;
+    game->Title();
+    int32_t angles[3];
+    orbit.Step(n, angles);
+    const std::vector<Draw> glows = rec.Slot(SheetSun);
+    ASSERT_EQ(glows.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(glows[k].x, static_cast<int32_t>(CosTable[angles[k]] * orbit.rx + 128))
+          << "n " << n << " glow " << k;
+      ASSERT_EQ(glows[k].y, static_cast<int32_t>(SinTable[angles[k]] * orbit.ry + 88))
+          << "n " << n << " glow " << k;
+    }
+  }
+  game->chdraw->observer = nullptr;
+}
+
+// Under the jittered base picture, its two added layers at full level, every frame.
+TEST_F(TitleScene, TheBasePictureCarriesBothAddedLayers) {
+  Recorder rec;
+  game->chdraw->observer = &rec;
+  game->frameCount = 5;
+  game->Title();
+  std::vector<std::pair<int32_t, int32_t>> added;
+  for (const Draw& d : rec.Slot(SheetTitle)) {
+    if (d.mode == Keyed) continue;  // the base, drawn a row at a time
+    EXPECT_EQ(d.mode, Add);
+    EXPECT_EQ(d.x, 0);
+    EXPECT_EQ(d.y, 0);
+    added.push_back({d.cell, d.level});
+  }
+  EXPECT_EQ(added, (std::vector<std::pair<int32_t, int32_t>>{{1, 255}, {2, 255}}));
   game->chdraw->observer = nullptr;
 }
 

@@ -2,6 +2,9 @@
 // saved window rectangle, and sheets cut into cells.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 #include "common/Random.h"
 #include "draw/Chdraw.h"
 #include "support/Bitmaps.h"
@@ -161,6 +164,10 @@ TEST_F(ChdrawSetUp, LoadingStopsAt64SheetsAndAFailedLoadTakesNoSlot) {
   platform::RegisterResource("BROKEN", "BITMAP", {'B', 'M', 0, 0});
   EXPECT_FALSE(draw.LoadSheet("BROKEN", 0, 0));
   EXPECT_EQ(draw.sheetCount, 0);
+  for (const auto& cell : {std::pair<int, int>{-2, 2}, {2, -2}}) {
+    EXPECT_FALSE(draw.LoadSheet("TINY", cell.first, cell.second)) << "a negative cell side";
+    EXPECT_EQ(draw.sheetCount, 0);
+  }
   for (int i = 0; i < 64; ++i) ASSERT_TRUE(draw.LoadSheet("TINY", 0, 0)) << i;
   EXPECT_FALSE(draw.LoadSheet("TINY", 0, 0)) << "the 65th load";
   EXPECT_EQ(draw.sheetCount, 64);
@@ -184,6 +191,22 @@ TEST_F(ChdrawSetUp, SheetPixelsAreInTheDisplayFormatAndBlackStaysZero) {
   EXPECT_EQ(s.PixelAt(2, 0), 0xF800);
   EXPECT_EQ(s.PixelAt(3, 0), 0x0821);
   EXPECT_EQ(s.ColorKey(), 0);
+}
+
+// A saved picture is the game's 320x240 pair of surfaces; a layer without them saves nothing
+// and says so, even into a picture that held one before.
+TEST_F(ChdrawSetUp, OnlyACanvasOfThePicturesSizeIsSaved) {
+  auto picture = std::make_unique<DrawPicture>();
+  picture->held = 1;
+  EXPECT_FALSE(draw.SavePicture(picture.get())) << "before Create";
+  EXPECT_EQ(picture->held, 0);
+  ASSERT_TRUE(draw.Create(&window, 160, 120, true, 16));
+  picture->held = 1;
+  EXPECT_FALSE(draw.SavePicture(picture.get())) << "a smaller canvas";
+  EXPECT_EQ(picture->held, 0);
+  ASSERT_TRUE(draw.Create(&window, 320, 240, true, 16));
+  EXPECT_TRUE(draw.SavePicture(picture.get()));
+  EXPECT_EQ(picture->held, 1);
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ TEST_F(ChmidiTest, ParseAcceptsAndRefuses) {
   // A vendor chunk where the second track is expected.
   const size_t second = 14 + 8 + Song().bytes.size();
   vendor.insert(vendor.begin() + static_cast<long>(second), {'X', 'V', 'N', 'D', 0, 0, 0, 0});
+  Bytes misnamed = Smf(0, 120, {Song()});
+  misnamed[17] = 'x';  // "MTrx"
   Bytes longHeader = Smf(0, 120, {Song()});
   longHeader[7] = 8;
   longHeader.insert(longHeader.begin() + 14, {0, 0});
@@ -65,13 +67,15 @@ TEST_F(ChmidiTest, ParseAcceptsAndRefuses) {
       {"fewer tracks than declared", Smf(1, 120, {Song()}, 2), false, 0},
       {"track longer than what remains", overlong, false, 0},
       {"cut in a track header", Prefix(Smf(0, 120, {Song()}), 18), false, 0},
-      {"header only", Prefix(Smf(0, 120, {}), 13), false, 0},
+      {"a header and no tracks", Smf(0, 120, {}), true, 0},
+      {"a track chunk named MTrx", misnamed, false, 0},
+      {"header cut short", Prefix(Smf(0, 120, {}), 13), false, 0},
       {"not MThd", Bytes{'M', 'T', 'h', 'x', 0, 0, 0, 6, 0, 0, 0, 1, 0, 120}, false, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(player.Parse(row.file.data(), row.file.size()), row.parses);
-    if (row.parses) {
+    if (row.parses && row.tracks > 0) {
       EXPECT_EQ(player.trackCount, row.tracks);
       for (int32_t i = 0; i < Chmidi::MaxTracks; ++i)
         EXPECT_EQ(player.tracks[i].active, i < row.tracks);

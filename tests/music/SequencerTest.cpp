@@ -106,13 +106,19 @@ TEST_F(SequencerTest, DeltaTimesAndRunningStatus) {
   Track t;
   t.Event(0, {0x90, 0x3C, 0x64}).Event(0, {0x3E, 0x64});  // running status: 3 bytes sent
   t.Event(3, {0xC0, 0x05}).Event(0, {0x07});              // program change: one data byte
-  t.Event(0, {0xE0, 0x00, 0x40}).Event(4, {0x80, 0x3C, 0x00}).End(0);
+  t.Event(0, {0xDF, 0x40}).Event(0, {0xE0, 0x00, 0x40}).Event(4, {0x80, 0x3C, 0x00}).End(0);
   Start(Smf(0, 120, {t}), false, 150);
   const std::vector<std::string> expected = {"1:90 3C 64", "1:90 3E 64", "1:C0 05 00", "1:C0 07 00",
-                                             "1:E0 00 40", "3:80 3C 00", "3:reset"};
+                                             "1:DF 40 00", "1:E0 00 40", "3:80 3C 00", "3:reset"};
   EXPECT_EQ(Run(10), expected);
   EXPECT_FALSE(player.playing);
   EXPECT_TRUE(player.tracks[0].ended);
+
+  // A track that opens on a data byte has no running status yet to send it under.
+  Track statusless;
+  statusless.Event(0, {0x3C, 0x64}).End(0);
+  Start(Smf(0, 120, {statusless}), false, 150);
+  EXPECT_EQ(Run(2), (std::vector<std::string>{"1:00 3C 64", "1:reset"}));
 }
 
 TEST_F(SequencerTest, SystemExclusiveIsSentWholeWithItsLeadingF0) {
@@ -168,6 +174,11 @@ TEST_F(SequencerTest, EscapeEventsAndSystemExclusiveInPackets) {
       {"stray data bytes and a message cut short in an escape are not sent",
        Track().Event(0, {0xF7, 0x04, 0x3C, 0x64, 0xF7, 0x90}).Event(6, {0x90, 0x3E, 0x64}),
        {"2:90 3E 64"}},
+      {"a system-exclusive message after a channel message in one escape",
+       Track()
+           .Event(0, {0xF7, 0x06, 0x90, 0x3C, 0x64, 0xF0, 0x7E, 0xF7})
+           .Event(6, {0x90, 0x3E, 0x64}),
+       {"1:90 3C 64", "1:sysex F0 7E F7", "2:90 3E 64"}},
       {"an empty escape",
        Track().Event(0, {0xF7, 0x00}).Event(6, {0x90, 0x3C, 0x64}),
        {"2:90 3C 64"}},
@@ -320,6 +331,18 @@ TEST_F(SequencerTest, TheTwoWaysBackToTheLoopPointDiffer) {
   EXPECT_EQ(player.tracks[0].runningStatus, 0x90);
   EXPECT_EQ(player.tickRemainder, 0);
   EXPECT_EQ(Run(1), (std::vector<std::string>{std::string("1:") + B}));
+}
+
+// Without a repeat cue the "end" cue goes back to the start with no tick pending: A comes again
+// at once, and B two ticks after it as the first time, and so on round.
+TEST_F(SequencerTest, AnEndCueWithoutARepeatCueRestartsFromNothingPending) {
+  Track t;
+  t.Event(0, {0x90, 0x3C, 0x64}).Event(2, {0x3E, 0x64}).Cue(1, "end").End(0);
+  Start(Smf(0, 120, {t}), true, 80);
+  const std::vector<std::string> expected = {std::string("1:") + A, std::string("2:") + B,
+                                             std::string("2:") + A, std::string("4:") + B,
+                                             std::string("4:") + A};
+  EXPECT_EQ(Run(4), expected);
 }
 
 TEST_F(SequencerTest, FormatOneTrackThatEndsEarlyWaitsForTheOthers) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/Trig.h"
 #include "core/Game.h"
 #include "draw/Chdraw.h"
 #include "draw/SheetSlot.h"
@@ -37,6 +38,22 @@ struct DrawRecorder : DrawObserver {
     return out;
   }
   std::vector<SpriteDraw> draws;
+};
+
+// The path both menus' three glows or stripes follow: an angle that turns by 6 degrees a frame
+// plus a wobble, and two radii that breathe between 0 and 120, each from its own slow waves.
+struct MenuOrbit {
+  float angle = 0;
+  float rx = 0, ry = 0;
+  // Advances to frame n; the three points sit a third of a turn apart.
+  void Step(int32_t n, int32_t angles[3]) {
+    angle = angle + 2 * SinTable[(n / 2) % 360] * SinTable[(n / 3) % 360] + 6;
+    rx = 60 * SinTable[(n / 2) % 360] * SinTable[(n / 5) % 360] + 60;
+    ry = 60 * SinTable[(n / 3) % 360] * SinTable[(n / 4) % 360] + 60;
+    for (int32_t k = 0; k < 3; ++k) {
+      angles[k] = static_cast<int32_t>(angle + static_cast<float>(120 * k)) % 360;
+    }
+  }
 };
 
 class SceneFixture : public ::testing::Test {
