@@ -21,7 +21,6 @@
 #include "core/Main.h"
 #include "core/Replay.h"
 #include "core/ReplayFolder.h"
-#include "core/RunSession.h"
 #include "draw/Chdraw.h"
 #include "draw/SheetSlot.h"
 #include "platform/Host.h"
@@ -224,6 +223,7 @@ std::vector<std::string> With(std::vector<std::string> args) {
   return args;
 }
 
+// The exit codes are the ones the README lists.
 TEST_F(Shell, EachWayARunEndsHasItsExitCode) {
   WriteWholeFile(Path("script.txt"), "0 -\n");
   struct Case {
@@ -232,18 +232,15 @@ TEST_F(Shell, EachWayARunEndsHasItsExitCode) {
     const char* says;  // on stderr
   } cases[] = {
       {With({"--frames", "2"}), 0, ""},
-      {With({"--bogus"}), 2, "veldrane: unknown option --bogus"},
-      {With({"--input", Path("missing.txt")}), RunSession::ExitBadStart, "cannot read the input"},
-      {With({"--frames", "2", "--trace", "/dev/full"}), RunSession::ExitOutputFailed,
-       "cannot write the trace /dev/full"},
+      {With({"--frames", "2", "--bogus"}), 2, "veldrane: unknown option --bogus"},
+      {With({"--frames", "2", "--input", Path("missing.txt")}), 2, "cannot read the input"},
+      {With({"--frames", "2", "--trace", "/dev/full"}), 4, "cannot write the trace /dev/full"},
       {With({"--frames", "2", "--input", Path("script.txt")}), 0, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.args), c.code) << c.args.back() << ": " << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
-  EXPECT_EQ(RunSession::ExitBadStart, 2);
-  EXPECT_EQ(RunSession::ExitOutputFailed, 4);
 }
 
 TEST_F(Shell, AReplayThatNoLongerMatchesEndsAtItsFirstChecksumWithExitCode3) {
@@ -257,7 +254,6 @@ TEST_F(Shell, AReplayThatNoLongerMatchesEndsAtItsFirstChecksumWithExitCode3) {
   const std::vector<uint8_t> bytes = SerializeReplay(replay);
   WriteWholeFile(path, std::string(bytes.begin(), bytes.end()));
   EXPECT_EQ(Run({"--headless", "--no-wait", "--replay", path}), 3);
-  EXPECT_EQ(RunSession::ExitDesync, 3);
   EXPECT_NE(err.find("replay desync at frame 59"), std::string::npos) << err;
   EXPECT_EQ(log.polls, 60) << "no frame after the one that failed";
 }
@@ -303,12 +299,14 @@ TEST_F(Shell, ButtonsComeFromOnePlaceOnly) {
       {{"--replay", replay}, nullptr},
       {{"--replay", replay, "--input", script}, "--replay plays its own buttons"},
       {{"--replay", replay, "--record", Path("again.vrpl")}, "--replay plays its own buttons"},
-      {{"--autopilot", "--frames", "2"}, nullptr},
+      {{"--autopilot"}, nullptr},
       {{"--autopilot", "--replay", replay}, "--autopilot plays its own buttons"},
       {{"--autopilot", "--input", script}, "--autopilot plays its own buttons"},
   };
   for (const Case& c : cases) {
-    const int code = Run(With(c.args), StartIdlePilot);
+    std::vector<std::string> args = With(c.args);
+    for (const char* a : {"--frames", "2"}) args.push_back(a);  // a run let through stops
+    const int code = Run(args, StartIdlePilot);
     if (c.refusal) {
       EXPECT_EQ(code, 2) << c.args[0] << " " << c.args[2];
       EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
@@ -332,7 +330,9 @@ TEST_F(Shell, NoOutputMayOverwriteAnInputOrAnotherOutput) {
        "names the same file as --trace"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Run(With(c.args)), 2) << c.args[1];
+    std::vector<std::string> args = With(c.args);
+    for (const char* a : {"--frames", "2"}) args.push_back(a);
+    EXPECT_EQ(Run(args), 2) << c.args[1];
     EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
   }
   EXPECT_EQ(ReadWholeFile(Path("font.sf2")), "font");
@@ -386,7 +386,6 @@ TEST_F(Shell, AnInputOfMoreThan16MiBIsRefusedUnread) {
     WriteWholeFile(path, "");
     ASSERT_EQ(truncate(path.c_str(), size), 0);
   }
-  EXPECT_EQ(RunSession::MaxInputBytes, 16u << 20);
   EXPECT_EQ(Run(With({"--input", over})), 2);
   EXPECT_NE(err.find("cannot read the input script " + over + ": is larger than 16 MiB"),
             std::string::npos)
@@ -410,7 +409,6 @@ TEST_F(Shell, ARecordingIsFlushedEvery40Frames) {
   };
   EXPECT_EQ(Run(With({"--frames", "81", "--record", path})), 0) << err;
   EXPECT_EQ(framesOnDisk, (std::vector<size_t>{0, 40, 40, 80}));
-  EXPECT_EQ(RunSession::RecordFlushFrames, 40);
 }
 
 TEST_F(Shell, OnlyAGamePlayedInTheWindowIsKept) {
