@@ -40,7 +40,6 @@ using testing_support::WriteWholeFile;
 // What the back end in memory was told and shown during one run, and what it does at each pass
 // of the loop.
 struct HostLog {
-  platform::HostOptions given;
   int64_t polls = 0;        // PollEvent calls so far
   int64_t quitAtPoll = -1;  // that call reports the window closed
   std::function<void(int64_t poll)> onPoll;
@@ -104,8 +103,7 @@ class MemoryHost : public platform::Host {
   bool capturing_ = false;
 };
 
-std::unique_ptr<platform::Host> StartMemoryHost(const platform::HostOptions& options) {
-  hostLog->given = options;
+std::unique_ptr<platform::Host> StartMemoryHost(const platform::HostOptions&) {
   return std::make_unique<MemoryHost>();
 }
 
@@ -151,6 +149,12 @@ class Shell : public ::testing::Test {
   }
 
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+  // The end of a death test's child, which never gets to TearDown.
+  [[noreturn]] void ExitChild(int code) {
+    testing_support::RemoveScratchFolder(folder_);
+    std::exit(code);
+  }
 
   // The program with these arguments; its exit code. What it said is in err and out.
   // With `capture` off it says it on the process' own stderr and stdout.
@@ -545,42 +549,42 @@ TEST_F(Shell, ThePauseBannerIsTheWordInTheGamesFont) {
 // exit code says which. These run in a child process each: the handlers stay behind in it.
 TEST_F(Shell, StopSignalsEndTheRunWith128PlusTheirNumber) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        onPoll = [](int64_t poll) {
-          if (poll == 3) raise(SIGTERM);
-        };
-        std::exit(Run(With({"--trace", Path("t.txt")})) == 128 + SIGTERM &&
-                          err.find("veldrane: stopped by SIGTERM after 4 frames") !=
-                              std::string::npos &&
-                          ReadWholeFile(Path("t.txt")).find("t=3 ") != std::string::npos
-                      ? 0
-                      : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  const auto child = [this] {
+    onPoll = [](int64_t poll) {
+      if (poll == 3) raise(SIGTERM);
+    };
+    const int code = Run(With({"--trace", Path("t.txt")}), nullptr, false);
+    const std::string trace = ReadWholeFile(Path("t.txt"));
+    const size_t last = trace.rfind('\n', trace.size() - 2);
+    std::fprintf(stderr, "the trace's last line: %s", trace.substr(last + 1).c_str());
+    ExitChild(code);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(128 + SIGTERM),
+              "veldrane: stopped by SIGTERM after 4 frames\n"
+              "the trace's last line: t=3 scene=");
 }
 
 // Calls a back end has under way when a signal comes go on where they were; a second signal of
 // the kind ends the program at once; one ignored from the start stays ignored.
 TEST_F(Shell, StopSignalsRestartInterruptedCallsAndAreCaughtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        signal(SIGHUP, SIG_IGN);
-        struct sigaction during[2] = {};
-        onPoll = [&during](int64_t poll) {
-          if (poll == 0) {
-            sigaction(SIGTERM, nullptr, &during[0]);
-            sigaction(SIGHUP, nullptr, &during[1]);
-          }
-        };
-        Run(With({"--frames", "1"}));
-        const bool ok = during[0].sa_handler != SIG_DFL && during[0].sa_handler != SIG_IGN &&
-                        (during[0].sa_flags & SA_RESTART) && (during[0].sa_flags & SA_RESETHAND) &&
-                        during[1].sa_handler == SIG_IGN;
-        std::exit(ok ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  const auto child = [this] {
+    signal(SIGHUP, SIG_IGN);
+    struct sigaction term = {}, hup = {};
+    onPoll = [&](int64_t poll) {
+      if (poll != 0) return;
+      sigaction(SIGTERM, nullptr, &term);
+      sigaction(SIGHUP, nullptr, &hup);
+    };
+    Run(With({"--frames", "1"}));
+    std::fprintf(stderr, "SIGTERM caught %d, restarting %d, once %d; SIGHUP ignored %d\n",
+                 term.sa_handler != SIG_DFL && term.sa_handler != SIG_IGN,
+                 (term.sa_flags & SA_RESTART) != 0, (term.sa_flags & SA_RESETHAND) != 0,
+                 hup.sa_handler == SIG_IGN);
+    ExitChild(0);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0),
+              "SIGTERM caught 1, restarting 1, once 1; SIGHUP ignored 1");
 }
 
 // A kept game whose disk fills up says why, and the game plays on: the file under way is
