@@ -88,6 +88,9 @@ TEST(Options, BadValuesAreRefusedWithAMessage) {
                                                      {"--frames", " 10"},
                                                      {"--frames", "ten"},
                                                      {"--frames=-5"},
+                                                     // past the largest, not clamped to it
+                                                     {"--frames", "9223372036854775808"},
+                                                     {"--screenshot", "99999999999999999999:a.bmp"},
                                                      {"--screenshot", "7"},
                                                      {"--screenshot", "x:a.bmp"},
                                                      {"--screenshot", "3:"},
