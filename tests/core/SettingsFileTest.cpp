@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/SettingsFile.h"
@@ -143,9 +144,13 @@ TEST_F(SettingsOnDisk, AFailedSaveIsSaidOnceAndTheGameGoesOn) {
   ASSERT_EQ(mkdir(folderInTheWay.Path().c_str(), 0700), 0);
   struct Case {
     SettingsFile* file;
-    const char* why;
+    std::string why;
     size_t loadLines;
-  } cases[] = {{&underFile, "Not a directory", 0}, {&folderInTheWay, "is a folder", 1}};
+  } cases[] = {{&underFile,
+                ": the folder " + underFile.Folder() + " cannot be made: " +
+                    "cannot make the folder " + underFile.Folder() + ": Not a directory",
+                0},
+               {&folderInTheWay, "is a folder", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Settings settings;
@@ -163,6 +168,88 @@ TEST_F(SettingsOnDisk, AFailedSaveIsSaidOnceAndTheGameGoesOn) {
     EXPECT_NE(said.find(c.why), std::string::npos) << said;
   }
   EXPECT_EQ(ReadWholeFile(dir_ + "/file"), "x");
+}
+
+// The file and the player's gamepad mappings sit side by side in the folder.
+TEST(SettingsFile, SettingsIniAndThePadMappingsLieInTheFolder) {
+  SettingsFile file;
+  file.SetFolder("/x/config/veldrane");
+  EXPECT_EQ(file.Path(), "/x/config/veldrane/settings.ini");
+  EXPECT_EQ(file.PadMappingsPath(), "/x/config/veldrane/gamecontrollerdb.txt");
+}
+
+// Locate reads the environment; without a folder there it says so once and keeps nothing.
+TEST(SettingsFile, LocateTakesTheFolderFromTheEnvironmentOrSaysWhyNot) {
+  struct Saved {
+    const char* name;
+    bool set;
+    std::string value;
+  } saved[] = {{"XDG_CONFIG_HOME", false, ""}, {"HOME", false, ""}};
+  for (Saved& v : saved) {
+    const char* now = std::getenv(v.name);
+    v.set = now != nullptr;
+    if (now) v.value = now;
+  }
+  setenv("XDG_CONFIG_HOME", "/x/config", 1);
+  SettingsFile found;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(found.Locate());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(found.Path(), "/x/config/veldrane/settings.ini");
+
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  SettingsFile none;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(none.Locate());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "veldrane: no settings are read or kept: neither XDG_CONFIG_HOME nor HOME is set\n");
+  for (const Saved& v : saved) {
+    if (v.set) {
+      setenv(v.name, v.value.c_str(), 1);
+    } else {
+      unsetenv(v.name);
+    }
+  }
+}
+
+// A settings file of up to 64 KiB is read; one byte more and it is no settings file.
+TEST_F(SettingsOnDisk, AFileOfUpTo64KiBIsReadAndALargerOneIsRefused) {
+  const std::string setting = "[volume]\nse = 5\n";
+  const struct {
+    size_t bytes;
+    int32_t soundVolume;
+  } cases[] = {{65536, 5}, {65537, 100}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    SettingsFile file;
+    file.SetFolder(dir_ + "/" + std::to_string(++n));
+    ASSERT_EQ(mkdir(file.Folder().c_str(), 0700), 0);
+    WriteWholeFile(file.Path(), setting + std::string(c.bytes - setting.size(), '\n'));
+    Settings settings;
+    testing::internal::CaptureStderr();
+    file.Load(&settings);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(settings.soundVolume, c.soundVolume);
+    EXPECT_EQ(said.find("is larger than") != std::string::npos, c.soundVolume == 100) << said;
+  }
+}
+
+// What was written before counts for nothing once a read finds the file gone: it is written
+// again, not skipped as already there.
+TEST_F(SettingsOnDisk, AFileRemovedSinceItWasWrittenIsWrittenAgain) {
+  SettingsFile file;
+  file.SetFolder(dir_ + "/veldrane");
+  Settings settings;
+  testing::internal::CaptureStderr();
+  file.Load(&settings);
+  ASSERT_TRUE(file.Save(settings));
+  ASSERT_EQ(unlink(file.Path().c_str()), 0);
+  file.Load(&settings);
+  EXPECT_TRUE(file.Save(settings));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadWholeFile(file.Path()), FormatSettings(settings));
 }
 
 }  // namespace
