@@ -106,6 +106,25 @@ class KeptFolder : public ::testing::Test {
     EXPECT_TRUE(platform::ListFolder(folder, &names, &why)) << why;
     return std::set<std::string>(names.begin(), names.end());
   }
+  // What --replays prints for `of`.
+  static std::string Listing(const std::string& of) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    std::string why;
+    EXPECT_TRUE(PrintKeptReplays(of, out, &why)) << why;
+    std::fclose(out);
+    const std::string listing(text, size);
+    free(text);
+    return listing;
+  }
+  // The listing's line that names `file`; empty when none does.
+  static std::string LineOf(const std::string& listing, const std::string& file) {
+    const size_t at = listing.find(file);
+    if (at == std::string::npos) return std::string();
+    const size_t start = listing.rfind('\n', at) + 1;
+    return listing.substr(start, listing.find('\n', at) - start);
+  }
   static std::string Name(int minute, int64_t score, bool part = false) {
     KeptName n;
     char when[32];
@@ -163,14 +182,7 @@ TEST_F(KeptFolder, TheListingSaysDateScoreFramesAndWhetherCutShort) {
   Put(Name(3, 20), {'V', 'R', 'P', 'L', 9, 0, 0, 0});
   Put("notes.txt");
 
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  std::string why;
-  ASSERT_TRUE(PrintKeptReplays(folder, out, &why)) << why;
-  std::fclose(out);
-  const std::string listing(text, size);
-  free(text);
+  const std::string listing = Listing(folder);
 
   const size_t newest = listing.find(Name(3, 20));
   const size_t middle = listing.find(Name(2, 5000, true));
@@ -181,26 +193,21 @@ TEST_F(KeptFolder, TheListingSaysDateScoreFramesAndWhetherCutShort) {
   EXPECT_TRUE(newest < middle && middle < oldest) << listing;
   EXPECT_NE(listing.find("3 games kept in " + folder), std::string::npos) << listing;
   EXPECT_EQ(listing.find("notes.txt"), std::string::npos) << listing;
-  auto line = [&](size_t at) {
-    const size_t start = listing.rfind('\n', at) + 1;
-    return listing.substr(start, listing.find('\n', at) - start);
-  };
-  EXPECT_NE(line(oldest).find("2026-12-18 21:01:00       300       130  1           whole"),
+  const std::string oldestLine = LineOf(listing, Name(1, 300));
+  const std::string middleLine = LineOf(listing, Name(2, 5000, true));
+  const std::string newestLine = LineOf(listing, Name(3, 20));
+  EXPECT_NE(oldestLine.find("2026-12-18 21:01:00       300       130  1           whole"),
             std::string::npos)
-      << line(oldest);
-  EXPECT_NE(line(middle).find("5000       130  2           cut short"), std::string::npos)
-      << line(middle);
-  EXPECT_NE(line(middle).find("(best)"), std::string::npos) << line(middle);
-  EXPECT_NE(line(newest).find("unreadable (replay format version 9 is not supported)"),
+      << oldestLine;
+  EXPECT_NE(middleLine.find("5000       130  2           cut short"), std::string::npos)
+      << middleLine;
+  EXPECT_NE(middleLine.find("(best)"), std::string::npos) << middleLine;
+  EXPECT_NE(newestLine.find("unreadable (replay format version 9 is not supported)"),
             std::string::npos)
-      << line(newest);
+      << newestLine;
 
   const std::string none = folder + "/not-made-yet";
-  out = open_memstream(&text, &size);
-  ASSERT_TRUE(PrintKeptReplays(none, out, &why)) << why;
-  std::fclose(out);
-  EXPECT_EQ(std::string(text, size), "No games kept yet in " + none + "\n");
-  free(text);
+  EXPECT_EQ(Listing(none), "No games kept yet in " + none + "\n");
 }
 
 // A game just started is named as its first run of that second and seed, with no score yet; a
@@ -221,14 +228,7 @@ TEST_F(KeptFolder, TheListingOfOneGameSaysOneGameAndListsItOnce) {
   Replay one;
   one.frames.assign(10, 0);
   Put(Name(1, 300), SerializeReplay(one));
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  std::string why;
-  ASSERT_TRUE(PrintKeptReplays(folder, out, &why)) << why;
-  std::fclose(out);
-  const std::string listing(text, size);
-  free(text);
+  const std::string listing = Listing(folder);
   EXPECT_EQ(listing.find("1 game kept in " + folder + ", newest first"), 0u) << listing;
   EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3) << listing;
 }
@@ -243,24 +243,13 @@ TEST_F(KeptFolder, TheListingReadsAReplayOfUpTo16MiB) {
   ASSERT_LE(bytes.size(), 16u << 20);
   Put(Name(1, 10), bytes);
   Put(Name(2, 20), std::vector<uint8_t>((16u << 20) + 1, 0));
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  std::string why;
-  ASSERT_TRUE(PrintKeptReplays(folder, out, &why)) << why;
-  std::fclose(out);
-  const std::string listing(text, size);
-  free(text);
-  auto line = [&](const std::string& name) {
-    const size_t at = listing.find(name);
-    if (at == std::string::npos) return std::string();
-    const size_t start = listing.rfind('\n', at) + 1;
-    return listing.substr(start, listing.find('\n', at) - start);
-  };
-  EXPECT_NE(line(Name(1, 10)).find(std::to_string(large.frames.size()) + "  1           whole"),
+  const std::string listing = Listing(folder);
+  EXPECT_NE(LineOf(listing, Name(1, 10))
+                .find(std::to_string(large.frames.size()) + "  1           whole"),
             std::string::npos)
       << listing;
-  EXPECT_NE(line(Name(2, 20)).find("unreadable (is larger than"), std::string::npos) << listing;
+  EXPECT_NE(LineOf(listing, Name(2, 20)).find("unreadable (is larger than"), std::string::npos)
+      << listing;
 }
 
 // When removals fail, the reason given is the first one's, though every removal is tried. The

@@ -94,24 +94,43 @@ TEST_F(SettingsOnDisk, TheFirstSaveMakesTheFoldersAndLaterOnesOnlyWriteAChange) 
   const ino_t kept = Inode(again.Path());
   EXPECT_TRUE(again.Save(back));
   EXPECT_EQ(Inode(again.Path()), kept) << "a file read as it is written is left alone";
+
+  // Once a read finds the file gone, what it held before counts for nothing: it is written again.
+  ASSERT_EQ(unlink(again.Path().c_str()), 0);
+  testing::internal::CaptureStderr();
+  again.Load(&back);
+  EXPECT_TRUE(again.Save(back));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadWholeFile(again.Path()), FormatSettings(back));
 }
 
 TEST_F(SettingsOnDisk, AFileThatCannotBeReadGivesTheDesignedSettingsAndOneLine) {
+  // Up to 64 KiB is a settings file, one byte more is none.
+  static const std::string Setting = "[volume]\nse = 5\n", Junk = "\x01\n";
   struct Case {
     const char* name;
     void (*plant)(const std::string& path);
     const char* said;
+    int32_t soundVolume;  // what could be read of a corrupt file stands
   } cases[] = {
-      {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }, "is not a regular file"},
-      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "is not a regular file"},
-      {"too large",
+      {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }, "is not a regular file",
+       100},
+      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "is not a regular file",
+       100},
+      {"64 KiB and 1 byte",
        [](const std::string& p) {
-         WriteWholeFile(p, "[volume]\nse = 5\n" + std::string(SettingsFile::MaxBytes, ';'));
+         WriteWholeFile(p, Setting + std::string(65537 - Setting.size(), '\n'));
        },
-       "is larger than"},
+       "is larger than", 100},
+      {"64 KiB, corrupt",
+       [](const std::string& p) {
+         WriteWholeFile(p,
+                        Setting + std::string(65536 - Setting.size() - Junk.size(), '\n') + Junk);
+       },
+       "not a setting", 5},
       {"corrupt",
        [](const std::string& p) { WriteWholeFile(p, "[volume]\nse = 5\n\x01\x02\n[keys"); },
-       "line 3: not a setting"},
+       "line 3: not a setting", 5},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -127,8 +146,7 @@ TEST_F(SettingsOnDisk, AFileThatCannotBeReadGivesTheDesignedSettingsAndOneLine) 
     EXPECT_EQ(Lines(said), 1u) << said;
     EXPECT_NE(said.find(file.Path()), std::string::npos) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
-    // What could be read of a corrupt file stands; nothing of one that could not be read.
-    EXPECT_EQ(settings.soundVolume, std::string(c.name) == "corrupt" ? 5 : 100);
+    EXPECT_EQ(settings.soundVolume, c.soundVolume);
   }
 }
 
@@ -211,45 +229,6 @@ TEST(SettingsFile, LocateTakesTheFolderFromTheEnvironmentOrSaysWhyNot) {
       unsetenv(v.name);
     }
   }
-}
-
-// A settings file of up to 64 KiB is read; one byte more and it is no settings file.
-TEST_F(SettingsOnDisk, AFileOfUpTo64KiBIsReadAndALargerOneIsRefused) {
-  const std::string setting = "[volume]\nse = 5\n";
-  const struct {
-    size_t bytes;
-    int32_t soundVolume;
-  } cases[] = {{65536, 5}, {65537, 100}};
-  int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    SettingsFile file;
-    file.SetFolder(dir_ + "/" + std::to_string(++n));
-    ASSERT_EQ(mkdir(file.Folder().c_str(), 0700), 0);
-    WriteWholeFile(file.Path(), setting + std::string(c.bytes - setting.size(), '\n'));
-    Settings settings;
-    testing::internal::CaptureStderr();
-    file.Load(&settings);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(settings.soundVolume, c.soundVolume);
-    EXPECT_EQ(said.find("is larger than") != std::string::npos, c.soundVolume == 100) << said;
-  }
-}
-
-// What was written before counts for nothing once a read finds the file gone: it is written
-// again, not skipped as already there.
-TEST_F(SettingsOnDisk, AFileRemovedSinceItWasWrittenIsWrittenAgain) {
-  SettingsFile file;
-  file.SetFolder(dir_ + "/veldrane");
-  Settings settings;
-  testing::internal::CaptureStderr();
-  file.Load(&settings);
-  ASSERT_TRUE(file.Save(settings));
-  ASSERT_EQ(unlink(file.Path().c_str()), 0);
-  file.Load(&settings);
-  EXPECT_TRUE(file.Save(settings));
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(ReadWholeFile(file.Path()), FormatSettings(settings));
 }
 
 }  // namespace
