@@ -1,6 +1,9 @@
 // The kept replays' folder: where it is, the names, the rotation on a real folder, the listing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +106,25 @@ class KeptFolder : public ::testing::Test {
     EXPECT_TRUE(platform::ListFolder(folder, &names, &why)) << why;
     return std::set<std::string>(names.begin(), names.end());
   }
+  // What --replays prints for `of`.
+  static std::string Listing(const std::string& of) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    std::string why;
+    EXPECT_TRUE(PrintKeptReplays(of, out, &why)) << why;
+    std::fclose(out);
+    const std::string listing(text, size);
+    free(text);
+    return listing;
+  }
+  // The listing's line that names `file`; empty when none does.
+  static std::string LineOf(const std::string& listing, const std::string& file) {
+    const size_t at = listing.find(file);
+    if (at == std::string::npos) return std::string();
+    const size_t start = listing.rfind('\n', at) + 1;
+    return listing.substr(start, listing.find('\n', at) - start);
+  }
   static std::string Name(int minute, int64_t score, bool part = false) {
     KeptName n;
     char when[32];
@@ -160,14 +182,7 @@ TEST_F(KeptFolder, TheListingSaysDateScoreFramesAndWhetherCutShort) {
   Put(Name(3, 20), {'V', 'R', 'P', 'L', 9, 0, 0, 0});
   Put("notes.txt");
 
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  std::string why;
-  ASSERT_TRUE(PrintKeptReplays(folder, out, &why)) << why;
-  std::fclose(out);
-  const std::string listing(text, size);
-  free(text);
+  const std::string listing = Listing(folder);
 
   const size_t newest = listing.find(Name(3, 20));
   const size_t middle = listing.find(Name(2, 5000, true));
@@ -178,26 +193,96 @@ TEST_F(KeptFolder, TheListingSaysDateScoreFramesAndWhetherCutShort) {
   EXPECT_TRUE(newest < middle && middle < oldest) << listing;
   EXPECT_NE(listing.find("3 games kept in " + folder), std::string::npos) << listing;
   EXPECT_EQ(listing.find("notes.txt"), std::string::npos) << listing;
-  auto line = [&](size_t at) {
-    const size_t start = listing.rfind('\n', at) + 1;
-    return listing.substr(start, listing.find('\n', at) - start);
-  };
-  EXPECT_NE(line(oldest).find("2026-12-18 21:01:00       300       130  1           whole"),
+  const std::string oldestLine = LineOf(listing, Name(1, 300));
+  const std::string middleLine = LineOf(listing, Name(2, 5000, true));
+  const std::string newestLine = LineOf(listing, Name(3, 20));
+  EXPECT_NE(oldestLine.find("2026-12-18 21:01:00       300       130  1           whole"),
             std::string::npos)
-      << line(oldest);
-  EXPECT_NE(line(middle).find("5000       130  2           cut short"), std::string::npos)
-      << line(middle);
-  EXPECT_NE(line(middle).find("(best)"), std::string::npos) << line(middle);
-  EXPECT_NE(line(newest).find("unreadable (replay format version 9 is not supported)"),
+      << oldestLine;
+  EXPECT_NE(middleLine.find("5000       130  2           cut short"), std::string::npos)
+      << middleLine;
+  EXPECT_NE(middleLine.find("(best)"), std::string::npos) << middleLine;
+  EXPECT_NE(newestLine.find("unreadable (replay format version 9 is not supported)"),
             std::string::npos)
-      << line(newest);
+      << newestLine;
 
   const std::string none = folder + "/not-made-yet";
-  out = open_memstream(&text, &size);
-  ASSERT_TRUE(PrintKeptReplays(none, out, &why)) << why;
-  std::fclose(out);
-  EXPECT_EQ(std::string(text, size), "No games kept yet in " + none + "\n");
-  free(text);
+  EXPECT_EQ(Listing(none), "No games kept yet in " + none + "\n");
+}
+
+// A game just started is named as its first run of that second and seed, with no score yet; a
+// name without a run number reads back as that first run, so the next game of the same second
+// and seed takes run 2 instead of the same name.
+TEST(ReplayFolder, AFreshNameIsTheFirstRunWithNoScoreYet) {
+  KeptName fresh;
+  fresh.when = "2026-12-18_21-40-05";
+  fresh.seed = 7;
+  EXPECT_EQ(KeptFileName(fresh), "2026-12-18_21-40-05_seed-7_score-000000.vrpl");
+  KeptName back;
+  back.run = 9;
+  ASSERT_TRUE(ParseKeptName("2026-12-18_21-40-05_seed-7_score-000000.vrpl.part", &back));
+  EXPECT_EQ(back.run, 1u);
+}
+
+TEST_F(KeptFolder, TheListingOfOneGameSaysOneGameAndListsItOnce) {
+  Replay one;
+  one.frames.assign(10, 0);
+  Put(Name(1, 300), SerializeReplay(one));
+  const std::string listing = Listing(folder);
+  EXPECT_EQ(listing.find("1 game kept in " + folder + ", newest first"), 0u) << listing;
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3) << listing;
+}
+
+// A kept replay of up to 16 MiB is read for the listing; a larger file is not.
+TEST_F(KeptFolder, TheListingReadsAReplayOfUpTo16MiB) {
+  Replay large;
+  large.frames.assign(60 * 246723, 0);
+  large.checksums.assign(246723, 0);
+  const std::vector<uint8_t> bytes = SerializeReplay(large);
+  ASSERT_GT(bytes.size(), 15u << 20);
+  ASSERT_LE(bytes.size(), 16u << 20);
+  Put(Name(1, 10), bytes);
+  Put(Name(2, 20), std::vector<uint8_t>((16u << 20) + 1, 0));
+  const std::string listing = Listing(folder);
+  EXPECT_NE(LineOf(listing, Name(1, 10))
+                .find(std::to_string(large.frames.size()) + "  1           whole"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(LineOf(listing, Name(2, 20)).find("unreadable (is larger than"), std::string::npos)
+      << listing;
+}
+
+// When removals fail, the reason given is the first one's, though every removal is tried. The
+// folder is made immutable (root is not stopped by permission bits) or else read-only; where
+// neither stops a removal the case cannot be made and is skipped.
+TEST_F(KeptFolder, AFailedRotationGivesTheFirstFailure) {
+  Put(Name(1, 900));
+  Put(Name(2, 5));
+  Put(Name(3, 5));
+  Put("probe.txt");
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  const bool immutable = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && [&] {
+    int locked = flags | FS_IMMUTABLE_FL;
+    return ioctl(fd, FS_IOC_SETFLAGS, &locked) == 0;
+  }();
+  if (!immutable) chmod(folder.c_str(), 0500);
+  auto unlock = [&] {
+    if (immutable) ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    chmod(folder.c_str(), 0700);
+    close(fd);
+  };
+  if (unlink((folder + "/probe.txt").c_str()) == 0) {
+    unlock();
+    GTEST_SKIP() << "nothing here stops a removal";
+  }
+  std::string why;
+  const bool rotated = RotateKeptReplays(folder, 0, "", &why);
+  unlock();
+  EXPECT_FALSE(rotated);
+  // Newest first: game 3 is the first to go, game 1 the best, which stays.
+  EXPECT_EQ(why.find("cannot remove " + Name(3, 5) + ": "), 0u) << why;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "actors/Bomb.h"
 #include "actors/Enemy.h"
 #include "actors/Eshot.h"
+#include "actors/GameSettings.h"
 #include "actors/Item.h"
 #include "actors/Player.h"
 #include "actors/Pshot.h"
@@ -174,6 +175,62 @@ TEST(ReplayFile, TheSettingsRecordOfVersionThree) {
     EXPECT_TRUE(
         std::equal(bytes.begin() + 16, bytes.begin() + 24, SerializeReplay(back).begin() + 16))
         << row.what;
+  }
+}
+
+// Two records are the same only when every value is: a round trip that lost one shows.
+TEST(ReplaySettingsRecord, TwoAreEqualOnlyWhenEveryValueIs) {
+  const struct {
+    const char* value;
+    void (*change)(ReplaySettings*);
+  } rows[] = {
+      {"difficulty", [](ReplaySettings* r) { r->difficulty = 2; }},
+      {"screen mode", [](ReplaySettings* r) { r->screenMode = 2; }},
+      {"SE", [](ReplaySettings* r) { r->soundOn = 0; }},
+      {"BGM", [](ReplaySettings* r) { r->musicOn = 0; }},
+      {"Effect", [](ReplaySettings* r) { r->effectsOn = 0; }},
+      {"16-bit desktop", [](ReplaySettings* r) { r->desktop16 = 1; }},
+  };
+  const ReplaySettings designed;
+  EXPECT_TRUE(designed == ReplaySettings());
+  EXPECT_FALSE(designed != ReplaySettings());
+  for (const auto& row : rows) {
+    ReplaySettings other;
+    row.change(&other);
+    EXPECT_FALSE(designed == other) << row.value;
+    EXPECT_TRUE(designed != other) << row.value;
+  }
+}
+
+// A file of version 1 or 2 holds no settings: it reads as the game as designed (Normal, full
+// screen doubled, SE, BGM and Effect on, no 16-bit desktop), and written out again as version 3
+// it records exactly those, so it still plays back as it was recorded.
+TEST(ReplayFile, AnOlderFileReadsAndIsWrittenAgainWithTheDesignedSettings) {
+  const GameSettings game;
+  auto expectDesigned = [&](const ReplaySettings& s, const std::string& what) {
+    EXPECT_EQ(s.difficulty, game.difficulty) << what;
+    EXPECT_EQ(s.screenMode, game.screenMode) << what;
+    EXPECT_EQ(s.soundOn, game.soundOn) << what;
+    EXPECT_EQ(s.musicOn, game.musicOn) << what;
+    EXPECT_EQ(s.effectsOn, game.effectsOn) << what;
+    EXPECT_EQ(s.desktop16, 0) << what;
+  };
+  const Replay r = Sample();
+  const struct {
+    uint16_t version;
+    std::vector<uint8_t> bytes;
+  } files[] = {{2, VersionTwo(r)}, {1, VersionOne(r)}};
+  for (const auto& f : files) {
+    const std::string what = "version " + std::to_string(f.version);
+    Replay back;
+    std::string error;
+    ASSERT_TRUE(ParseReplay(f.bytes.data(), f.bytes.size(), &back, &error)) << what << error;
+    expectDesigned(back.settings, what);
+    const std::vector<uint8_t> again = SerializeReplay(back);
+    Replay three;
+    ASSERT_TRUE(ParseReplay(again.data(), again.size(), &three, &error)) << what << error;
+    EXPECT_TRUE(three.hasSettings) << what;
+    expectDesigned(three.settings, what + ", written again");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/SettingsFile.h"
@@ -93,24 +94,43 @@ TEST_F(SettingsOnDisk, TheFirstSaveMakesTheFoldersAndLaterOnesOnlyWriteAChange) 
   const ino_t kept = Inode(again.Path());
   EXPECT_TRUE(again.Save(back));
   EXPECT_EQ(Inode(again.Path()), kept) << "a file read as it is written is left alone";
+
+  // Once a read finds the file gone, what it held before counts for nothing: it is written again.
+  ASSERT_EQ(unlink(again.Path().c_str()), 0);
+  testing::internal::CaptureStderr();
+  again.Load(&back);
+  EXPECT_TRUE(again.Save(back));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadWholeFile(again.Path()), FormatSettings(back));
 }
 
 TEST_F(SettingsOnDisk, AFileThatCannotBeReadGivesTheDesignedSettingsAndOneLine) {
+  // Up to 64 KiB is a settings file, one byte more is none.
+  static const std::string Setting = "[volume]\nse = 5\n", Junk = "\x01\n";
   struct Case {
     const char* name;
     void (*plant)(const std::string& path);
     const char* said;
+    int32_t soundVolume;  // what could be read of a corrupt file stands
   } cases[] = {
-      {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }, "is not a regular file"},
-      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "is not a regular file"},
-      {"too large",
+      {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }, "is not a regular file",
+       100},
+      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "is not a regular file",
+       100},
+      {"64 KiB and 1 byte",
        [](const std::string& p) {
-         WriteWholeFile(p, "[volume]\nse = 5\n" + std::string(SettingsFile::MaxBytes, ';'));
+         WriteWholeFile(p, Setting + std::string(65537 - Setting.size(), '\n'));
        },
-       "is larger than"},
+       "is larger than", 100},
+      {"64 KiB, corrupt",
+       [](const std::string& p) {
+         WriteWholeFile(p,
+                        Setting + std::string(65536 - Setting.size() - Junk.size(), '\n') + Junk);
+       },
+       "not a setting", 5},
       {"corrupt",
        [](const std::string& p) { WriteWholeFile(p, "[volume]\nse = 5\n\x01\x02\n[keys"); },
-       "line 3: not a setting"},
+       "line 3: not a setting", 5},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -126,8 +146,7 @@ TEST_F(SettingsOnDisk, AFileThatCannotBeReadGivesTheDesignedSettingsAndOneLine) 
     EXPECT_EQ(Lines(said), 1u) << said;
     EXPECT_NE(said.find(file.Path()), std::string::npos) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
-    // What could be read of a corrupt file stands; nothing of one that could not be read.
-    EXPECT_EQ(settings.soundVolume, std::string(c.name) == "corrupt" ? 5 : 100);
+    EXPECT_EQ(settings.soundVolume, c.soundVolume);
   }
 }
 
@@ -143,9 +162,13 @@ TEST_F(SettingsOnDisk, AFailedSaveIsSaidOnceAndTheGameGoesOn) {
   ASSERT_EQ(mkdir(folderInTheWay.Path().c_str(), 0700), 0);
   struct Case {
     SettingsFile* file;
-    const char* why;
+    std::string why;
     size_t loadLines;
-  } cases[] = {{&underFile, "Not a directory", 0}, {&folderInTheWay, "is a folder", 1}};
+  } cases[] = {{&underFile,
+                ": the folder " + underFile.Folder() + " cannot be made: " +
+                    "cannot make the folder " + underFile.Folder() + ": Not a directory",
+                0},
+               {&folderInTheWay, "is a folder", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Settings settings;
@@ -163,6 +186,49 @@ TEST_F(SettingsOnDisk, AFailedSaveIsSaidOnceAndTheGameGoesOn) {
     EXPECT_NE(said.find(c.why), std::string::npos) << said;
   }
   EXPECT_EQ(ReadWholeFile(dir_ + "/file"), "x");
+}
+
+// The file and the player's gamepad mappings sit side by side in the folder.
+TEST(SettingsFile, SettingsIniAndThePadMappingsLieInTheFolder) {
+  SettingsFile file;
+  file.SetFolder("/x/config/veldrane");
+  EXPECT_EQ(file.Path(), "/x/config/veldrane/settings.ini");
+  EXPECT_EQ(file.PadMappingsPath(), "/x/config/veldrane/gamecontrollerdb.txt");
+}
+
+// Locate reads the environment; without a folder there it says so once and keeps nothing.
+TEST(SettingsFile, LocateTakesTheFolderFromTheEnvironmentOrSaysWhyNot) {
+  struct Saved {
+    const char* name;
+    bool set;
+    std::string value;
+  } saved[] = {{"XDG_CONFIG_HOME", false, ""}, {"HOME", false, ""}};
+  for (Saved& v : saved) {
+    const char* now = std::getenv(v.name);
+    v.set = now != nullptr;
+    if (now) v.value = now;
+  }
+  setenv("XDG_CONFIG_HOME", "/x/config", 1);
+  SettingsFile found;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(found.Locate());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(found.Path(), "/x/config/veldrane/settings.ini");
+
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  SettingsFile none;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(none.Locate());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "veldrane: no settings are read or kept: neither XDG_CONFIG_HOME nor HOME is set\n");
+  for (const Saved& v : saved) {
+    if (v.set) {
+      setenv(v.name, v.value.c_str(), 1);
+    } else {
+      unsetenv(v.name);
+    }
+  }
 }
 
 }  // namespace

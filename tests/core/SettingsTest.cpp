@@ -37,6 +37,13 @@ struct ParseCase {
 
 void Nothing(Settings*) {}
 
+// The same text with every line ended by CR LF, as an editor elsewhere may save it.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? "\r\n" : std::string(1, c);
+  return out;
+}
+
 TEST(SettingsParse, EachKindOfFileGivesWhatItCanAndNamesTheRest) {
   const std::string longLine(100000, 'a');
   const ParseCase cases[] = {
@@ -77,6 +84,17 @@ TEST(SettingsParse, EachKindOfFileGivesWhatItCanAndNamesTheRest) {
        nullptr},
       {"a byte-order mark", "\xEF\xBB\xBF[volume]\nbgm = 60\n",
        [](Settings* s) { s->musicVolume = 60; }, 0, nullptr},
+      // The game's own file, whole, is never taken for one cut short: not with CR LF line ends,
+      // nor behind a byte-order mark with its last newline gone.
+      {"the game's file with CRLF line ends", WithCrLf(FormatSettings(Settings())), Nothing, 0,
+       nullptr},
+      {"the game's file behind a byte-order mark, without its last newline",
+       "\xEF\xBB\xBF" + FormatSettings(Settings()).substr(0, FormatSettings(Settings()).size() - 1),
+       Nothing, 0, nullptr},
+      {"nine digits, leading zeros and all", "[volume]\nse = 000000050\n",
+       [](Settings* s) { s->soundVolume = 50; }, 0, nullptr},
+      {"a word where a number goes", "[display]\nwindow_scale = big\n", Nothing, 1,
+       "line 2: [display] window_scale: expected a whole number from 1 to 8"},
       {"comments, inline ones too", "; a\n# b\n[volume] ; c\nse = 50 ; half\n",
        [](Settings* s) { s->soundVolume = 50; }, 0, nullptr},
       {"indented lines are settings, not continuations", "[keys]\n  up = W\n  down = S\n",
