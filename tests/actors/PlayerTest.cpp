@@ -89,6 +89,9 @@ TEST_F(PlayerTest, PowerUpsAndTheirExclusions) {
       {"W-SHOT again: exhausted, count kept", 4, 0, 2, 4},
       {"P-LASER after the wave: narrow again", 6, 1, 1, 0},
       {"MISSILE is never available", 2, 1, 1, 2},
+      {"Z-SHOT is never available", 5, 1, 1, 5},
+      {"A-LASER is never available", 7, 1, 1, 7},
+      {"SHIELD is never available", 9, 1, 1, 9},
   };
   for (const Row& r : rows) {
     ship().powerCount = r.powerCount;
