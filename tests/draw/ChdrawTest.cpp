@@ -216,7 +216,7 @@ TEST_F(ChdrawSetUp, CreateDrawsTheTableAndNothingMoreFromTheGamesRandomSource) {
   Random expected;
   expected.Seed(7);
   ASSERT_TRUE(draw.Create(&window, 320, 240, true, 16));
-  for (int32_t v : draw.randomTable) EXPECT_EQ(v, expected.Next() % 256);
+  for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(draw.randomTable[i], expected.Next() % 256) << i;
   EXPECT_TRUE(random == expected) << "the draw after the table's is the game's next";
 }
 
