@@ -45,9 +45,10 @@ bool Holds(const MidiTrack& track, int32_t pos, uint32_t count) {
 
 }  // namespace
 
-bool Chmidi::Open(bool threadMode) {
+bool Chmidi::Open(bool threadMode, platform::Clock& clock) {
   Close();
   useThread = threadMode;
+  workerClock = &clock;
   std::unique_ptr<platform::MidiOutput> output = platform::OpenMidiOutput();
   if (!output) {
     platform::ShowMidiError(OpenFailedText);
@@ -181,7 +182,7 @@ void Chmidi::TimerTick(void* user) {
 }
 
 void Chmidi::Worker() {
-  platform::Clock& clock = platform::SystemClock();
+  platform::Clock& clock = *workerClock;
   int32_t t = clock.NowMs();
   for (;;) {
     int32_t sleepMs = 0;

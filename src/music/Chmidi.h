@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/MidiOutput.h"
 
 struct MidiTrack {
@@ -35,8 +36,8 @@ class Chmidi {
   Chmidi& operator=(const Chmidi&) = delete;
 
   // useThread: a worker thread of the player's own drives the tick instead of the output's
-  // timer.
-  bool Open(bool useThread);
+  // timer, timing its sleeps and the music's progress on `clock`.
+  bool Open(bool useThread, platform::Clock& clock = platform::SystemClock());
   void Close();
   bool Load(const char* name);
   bool Parse(const uint8_t* bytes, size_t size);
@@ -78,6 +79,7 @@ class Chmidi {
 
   std::unique_ptr<platform::MidiOutput> device;
   std::thread thread;
+  platform::Clock* workerClock = nullptr;
   std::mutex lock;  // the player's lock: every tick runs inside it
   std::vector<uint8_t> sysexBuffer;
   // The track whose system-exclusive message in sysexBuffer waits for its next packet (an F0

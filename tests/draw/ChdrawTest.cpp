@@ -209,4 +209,43 @@ TEST_F(ChdrawSetUp, OnlyACanvasOfThePicturesSizeIsSaved) {
   EXPECT_EQ(picture->held, 1);
 }
 
+// The table takes exactly its 256 entries from the game's random source, in order: the game's
+// later draws are the ones it would make without a display.
+TEST_F(ChdrawSetUp, CreateDrawsTheTableAndNothingMoreFromTheGamesRandomSource) {
+  random.Seed(7);
+  Random expected;
+  expected.Seed(7);
+  ASSERT_TRUE(draw.Create(&window, 320, 240, true, 16));
+  for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(draw.randomTable[i], expected.Next() % 256) << i;
+  EXPECT_TRUE(random == expected) << "the draw after the table's is the game's next";
+}
+
+// A picture that was never saved, or a layer whose display set-up stopped half-way, restores
+// nothing and says so.
+TEST_F(ChdrawSetUp, RestoreRefusesAnUnsavedPictureAndALayerNotReady) {
+  // A palette display: its green mask is 0, as in a picture never saved.
+  window.screen->bitCount = 8;
+  window.screen->greenMask = 0;
+  ASSERT_TRUE(draw.Create(&window, 320, 240, true, 8));
+  draw.canvas->Fill(0x1234);
+  auto unsaved = std::make_unique<DrawPicture>();
+  EXPECT_FALSE(draw.RestorePicture(*unsaved));
+  EXPECT_EQ(draw.canvas->PixelAt(0, 0), 0x1234);
+
+  window.screen->bitCount = 16;
+  window.screen->greenMask = 0x7E0;
+  ASSERT_TRUE(draw.Create(&window, 320, 240, true, 16));
+  draw.canvas->Fill(0x0841);
+  auto picture = std::make_unique<DrawPicture>();
+  ASSERT_TRUE(draw.SavePicture(picture.get()));
+  // The surfaces are made, then the second look at the primary fails.
+  window.screen->describesBeforeFailing = 1;
+  EXPECT_FALSE(draw.Create(&window, 320, 240, true, 16));
+  ASSERT_NE(draw.canvas, nullptr);
+  EXPECT_FALSE(draw.ready);
+  draw.canvas->Fill(0x1234);
+  EXPECT_FALSE(draw.RestorePicture(*picture));
+  EXPECT_EQ(draw.canvas->PixelAt(0, 0), 0x1234);
+}
+
 }  // namespace

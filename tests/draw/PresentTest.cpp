@@ -54,6 +54,15 @@ TEST_F(Presenting, TheThreeWays) {
   EXPECT_EQ(Last().source, (Rect{0, 0, 320, 240}));
 }
 
+// Doubled, a canvas of another size is stretched to twice its size about the screen's centre.
+TEST_F(Presenting, DoubledCentresACanvasOfAnySize) {
+  ASSERT_TRUE(draw.Create(&window, 160, 120, true, 16));
+  ASSERT_TRUE(draw.Present());
+  EXPECT_TRUE(Last().scaled);
+  EXPECT_EQ(Last().source, (Rect{0, 0, 160, 120}));
+  EXPECT_EQ(Last().destination, (Rect{160, 120, 480, 360}));
+}
+
 TEST_F(Presenting, PresentShowsTheCanvasThenClearsIt) {
   PaintCanvas();
   const uint16_t sample = draw.canvas->PixelAt(5, 7);
@@ -104,7 +113,7 @@ TEST_F(Presenting, EffectFlagValues) {
   EXPECT_EQ(Last().pixels[0], 0xFFFF);
   // No composition, or two at once, or two starts at once: nothing composed, the effect
   // surface shown unchanged, the canvas cleared.
-  for (int32_t effect : {0x001, 0xC01, 0x301, 0x003}) {
+  for (int32_t effect : {0x001, 0xC01, 0x301, 0x003, 0x005}) {
     fillEffect(0x0F0F);
     ASSERT_TRUE(draw.PresentEffect(128, static_cast<EffectFlags>(effect))) << std::hex << effect;
     EXPECT_EQ(Last().pixels[0], 0x0F0F) << std::hex << effect;

@@ -297,6 +297,42 @@ TEST_F(StageRunner, TextsUpTo255BytesPassWholeLongerOnesAreCut) {
   }
 }
 
+// The stage data's byte format, written out by hand: the compiled stage, the fuzzers' seeds and
+// this runner must agree on every code and on its operand words.
+TEST_F(StageRunner, TheDataFormatByteByByte) {
+  back.scroll = 77;
+  const std::vector<uint8_t> bytes = {
+      0x10, 50,  0, 60, 0, 0, 0, 0,  0,   // PlayerPlace x=50 y=60
+      0x11, 3,   0, 2,  0,                // PlayerMove dx=3 dy=2
+      0x12, 0,   0,                       // PlayerControl off
+      0x20, 64,  1, 40, 0, 2, 0, 1,  0,   // EnemySpawn x=320 y=40 type=2 item
+      0x60, 8,   0, 16, 0, 0, 0, 30, 0,   // ShowText x=8 y=16 speed=0 delay=30
+      'H',  'I', 0,                       //   "HI"
+      0x80, 0,   0,                       // BackgroundReset 0
+      0x90, 1,   0,                       // StageEnd
+      0x00,                               // EndFrame
+      0x20, 64,  1, 80, 0, 0, 0, 0,  0};  // next frame: EnemySpawn y=80
+  Use(bytes);
+  stage.Run();
+  EXPECT_EQ(player.trailX[0], 53);
+  EXPECT_EQ(player.trailY[0], 62);
+  EXPECT_EQ(player.controllable, 0);
+  ASSERT_EQ(ActiveEnemies(), 1);
+  EXPECT_EQ(enemies.records[0].x, 320.0f);
+  EXPECT_EQ(enemies.records[0].y, 40.0f);
+  EXPECT_EQ(enemies.records[0].type, 2);
+  EXPECT_EQ(enemies.records[0].carriesItem, 1);
+  ASSERT_EQ(ActiveLines(), 1);
+  EXPECT_EQ(LineText(telops.lines[0]), "HI");
+  EXPECT_EQ(telops.lines[0].delay, 30);
+  EXPECT_EQ(back.scroll, 0);
+  EXPECT_EQ(countdown, 300);
+  EXPECT_EQ(stage.cursor, bytes.size() - 9);
+  stage.Run();
+  EXPECT_EQ(ActiveEnemies(), 2);
+  EXPECT_EQ(stage.remaining, 0);
+}
+
 TEST_F(StageRunner, UnknownCodesAreOneByteEventsWithoutEffect) {
   // 01 13 FF | spawn | 7F 21 | EndFrame | spawn
   Use(Script()

@@ -110,6 +110,21 @@ TEST_F(Text, AMovingLineIsRemovedPastX480AndAStillOneNeverByX) {
   EXPECT_TRUE(telop.lines[1].active);
 }
 
+// A line leaves once its rising letters are above y -24 and its falling ones below y 320; one
+// exactly at -24 is still there. At y 236 the spread reaches exactly 260 at the 25th step.
+TEST_F(Text, ASplitLineExactlyAtTheTopEdgeStaysOneMoreFrame) {
+  telop.Spawn(0, 236, 0, "AB", 0);
+  for (int frame = 1; frame <= 25; ++frame) {
+    telop.Update();
+    DrawFrame();
+    ASSERT_TRUE(telop.lines[0].active) << "frame " << frame;
+  }
+  ASSERT_EQ(telop.lines[0].spread, 260.0f);
+  telop.Update();
+  DrawFrame();
+  EXPECT_FALSE(telop.lines[0].active);
+}
+
 TEST_F(Text, SplittingApartEvenLettersRiseAndOddOnesFall) {
   telop.Spawn(50, 100, 0, "ABCDE", 0);
   for (int i = 0; i < 10; ++i) telop.Update();

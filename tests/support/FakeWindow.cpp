@@ -20,7 +20,8 @@ class FakeDisplay : public platform::Display {
     return true;
   }
   bool DescribePrimary(int32_t* bitCount, uint32_t* greenMask) override {
-    if (screen_->failDescribe) return false;
+    if (screen_->failDescribe || screen_->describesBeforeFailing == 0) return false;
+    if (screen_->describesBeforeFailing > 0) --screen_->describesBeforeFailing;
     *bitCount = screen_->bitCount;
     *greenMask = screen_->greenMask;
     return true;

@@ -30,6 +30,7 @@ struct FakeScreen {
   bool failCreate = false;
   bool failSetMode = false;
   bool failDescribe = false;
+  int32_t describesBeforeFailing = -1;  // DescribePrimary calls that still succeed; -1: all
   bool failBlit = false;
   std::vector<Presentation> presented;
   platform::Rect windowRect{100, 50, 420, 290};
