@@ -186,18 +186,25 @@ void SendNote(void*) {
   noteOutput->ShortMessage(0x90 | 60 << 8 | 100 << 16);  // middle C
 }
 
+// Opens the MIDI output and, once the soundfont is in, starts its 10 ms timer, whose first tick
+// sends SendNote's note. A note sent while the soundfont loads is dropped, so every run starts
+// from a loaded one.
+void StartNoteTimer(SdlAudioHost& host, std::unique_ptr<platform::MidiOutput>* output) {
+  *output = platform::OpenMidiOutput();
+  ASSERT_NE(*output, nullptr);
+  noteOutput = output->get();
+  noteSent = false;
+  ASSERT_TRUE(host.WaitForSoundFont());
+  ASSERT_TRUE((*output)->StartTimer(10, &SendNote, nullptr));
+}
+
 TEST_F(SdlAudioTest, TheMusicVolumeScalesTheSynthesizerAndZeroIsSilence) {
   if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI soundfont installed";
   std::vector<std::vector<float>> heard;
   for (int32_t volume : {100, 50, 0}) {
     host = StartHost("dummy", "", nullptr, 100, volume);
-    auto output = platform::OpenMidiOutput();
-    ASSERT_NE(output, nullptr);
-    noteOutput = output.get();
-    noteSent = false;
-    // A note sent while the soundfont loads is dropped: the three runs start from a loaded one.
-    ASSERT_TRUE(host->WaitForSoundFont());
-    ASSERT_TRUE(output->StartTimer(10, &SendNote, nullptr));
+    std::unique_ptr<platform::MidiOutput> output;
+    ASSERT_NO_FATAL_FAILURE(StartNoteTimer(*host, &output));
     // Blocks of one tick: the note goes out at the start of the first block, and from there
     // every run renders the same samples.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -233,12 +240,8 @@ TEST_F(SdlAudioTest, ADeviceThatPlaysToNoOneKeepsTheSongsTimeAndSynthesizesNothi
   options.headless = true;
   host = SdlAudioHost::Start(options);
   ASSERT_TRUE(host->HasDevice());
-  auto output = platform::OpenMidiOutput();
-  ASSERT_NE(output, nullptr);
-  noteOutput = output.get();
-  noteSent = false;
-  ASSERT_TRUE(host->WaitForSoundFont());
-  ASSERT_TRUE(output->StartTimer(10, &SendNote, nullptr));
+  std::unique_ptr<platform::MidiOutput> output;
+  ASSERT_NO_FATAL_FAILURE(StartNoteTimer(*host, &output));
   std::vector<float> song;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while ((!noteSent || song.size() < 2 * 44100) && std::chrono::steady_clock::now() < deadline) {
